@@ -1,0 +1,80 @@
+#include "engine/Play.h"
+
+#include <algorithm>
+
+namespace pz {
+
+std::string DiskCountMessage(int n) { return "n=" + std::to_string(n); }
+
+std::string SolvedMessage(int n, std::int64_t counter) {
+    return "n=" + std::to_string(n) + ": " + std::to_string(counter);
+}
+
+void StartPlay(PuzzleState& s, const PlayServices& io) {
+    s.InitTables();
+    io.records.LoadRecords(s);
+    s.m_nDisks = 1;
+    s.ResetGame();
+    io.messenger.ShowMessage(DiskCountMessage(1));
+}
+
+void ChooseDiskCount(PuzzleState& s, int row, Messenger& messenger) {
+    s.m_nDisks = std::clamp(row, 0, kMaxDisks);
+    s.ResetGame();
+    messenger.ShowMessage(DiskCountMessage(s.m_nDisks));
+}
+
+int DiskAtLevel(const PuzzleState& s, int t, int level) {
+    for (int d = s.m_nDisks; d >= 1; --d) {
+        if (s.m_pos[d] != t) continue;
+        if (--level == 0) return d;
+    }
+    return 0;
+}
+
+void SelectGroup(PuzzleState& s, int d) {
+    if (d < 1 || d > s.m_nDisks) return;
+    const int t = s.m_pos[d];
+    s.m_mark[0] = 1;
+    for (int j = d; j >= 1; --j) {
+        if (s.m_pos[j] == t) s.m_mark[j] = 1;
+    }
+}
+
+void MoveHeldGroup(PuzzleState& s, int t, const PlayServices& io) {
+    // Without a marked disk the rule has no group to move.
+    if (LargestMarkedDisk(s, s.m_nDisks) != 0 && s.ApplyGroupMove(s.m_nDisks, t).applied) {
+        s.PushSnapshot();
+    }
+    if (s.IsSolved(s.m_nDisks)) {
+        const std::int32_t counter = s.m_pos[0];
+        io.messenger.ShowMessage(SolvedMessage(s.m_nDisks, counter));
+        if (counter < s.m_best[s.m_nDisks]) {
+            s.m_best[s.m_nDisks] = counter;
+            io.records.SaveRecord(s);
+        }
+    }
+    s.m_mark[0] = 0;
+}
+
+bool Undo(PuzzleState& s) {
+    if (s.m_nCursor <= 0) return false;
+    --s.m_nCursor;
+    s.RestoreSnapshot();
+    return true;
+}
+
+bool Redo(PuzzleState& s) {
+    if (static_cast<std::size_t>(s.m_nCursor) + 1 >= s.m_history.size()) return false;
+    ++s.m_nCursor;
+    s.RestoreSnapshot();
+    return true;
+}
+
+bool ClearMarks(PuzzleState& s) {
+    if (s.m_mark[0] != 0) return false;
+    s.m_mark.fill(0);
+    return true;
+}
+
+}  // namespace pz

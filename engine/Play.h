@@ -1,0 +1,58 @@
+// The operations a player performs on the one PuzzleState, and the two things
+// they need from outside: a message box and the record log.
+#pragma once
+
+#include <string>
+
+#include "engine/PuzzleState.h"
+
+namespace pz {
+
+// Caption of every message the game shows.
+inline constexpr const char* kMessageCaption = "4-Viv Azivo Zudov";
+
+// Shows a message with one OK button and returns only once it is dismissed.
+class Messenger {
+public:
+    virtual ~Messenger() = default;
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+// The persistent record of games that beat the best count.
+class RecordLog {
+public:
+    virtual ~RecordLog() = default;
+    // Replays the stored games and lowers s.m_best; silent on any problem.
+    virtual void LoadRecords(PuzzleState& s) = 0;
+    // Appends the game held in s.m_history; silent on any problem.
+    virtual void SaveRecord(const PuzzleState& s) = 0;
+};
+
+struct PlayServices {
+    Messenger& messenger;
+    RecordLog& records;
+};
+
+// Start of play: tables, stored records, one disk, a fresh game, "n=1".
+void StartPlay(PuzzleState& s, const PlayServices& io);
+// New game with `row` disks (32 at most, 0 for a negative row), then "n=%d".
+void ChooseDiskCount(PuzzleState& s, int row, Messenger& messenger);
+// The disk drawn at `level` (1 = bottom) of peg t, or 0 for none.
+int DiskAtLevel(const PuzzleState& s, int t, int level);
+// Picks up disk d and every smaller disk on its peg; ignores a disk not in play.
+void SelectGroup(PuzzleState& s, int d);
+// Puts the held group down on peg t; on a solved board shows "n=%d: %d" and,
+// when the count beats the best, lowers it and saves the game.
+void MoveHeldGroup(PuzzleState& s, int t, const PlayServices& io);
+// Steps one position back; true when it did.
+bool Undo(PuzzleState& s);
+// Steps one position forward; true when it did.
+bool Redo(PuzzleState& s);
+// Clears every mark unless a group is held; true when it cleared.
+bool ClearMarks(PuzzleState& s);
+
+// The message texts, formatted as the game shows them.
+std::string DiskCountMessage(int n);
+std::string SolvedMessage(int n, std::int64_t counter);
+
+}  // namespace pz

@@ -1,0 +1,56 @@
+#include "records/RecordFormat.h"
+
+namespace pz::records {
+
+char DiskSymbol(int d) {
+    return d <= 9 ? static_cast<char>('0' + d) : static_cast<char>('A' + d - 10);
+}
+
+int DiskOfSymbol(unsigned char c) {
+    if (c >= '1' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 0;
+}
+
+void AppendPegField(std::string& out, const Snapshot& snap, int n, int peg) {
+    // Built right to left so the largest disk lands rightmost, as on the peg's bottom.
+    char field[kMaxDisks];
+    int write = n;
+    for (int d = n; d >= 1; --d) {
+        if (d < static_cast<int>(snap.size()) && snap[d] == peg) field[--write] = DiskSymbol(d);
+    }
+    for (int i = 0; i < write; ++i) field[i] = '.';
+    out.append(field, static_cast<std::size_t>(n));
+}
+
+std::string FormatGameRecord(int n, const std::vector<Snapshot>& history, std::int64_t total) {
+    std::string out;
+    out.reserve(16 + history.size() * static_cast<std::size_t>(4 * n + 5));
+    out += std::to_string(n);
+    out += "\r\n";
+    out += std::to_string(history.size());
+    out += "\r\n";
+    for (const Snapshot& snap : history) {
+        for (int p = 0; p < kPegCount; ++p) {
+            AppendPegField(out, snap, n, p);
+            out += p < kPegCount - 1 ? " " : "\r\n";
+        }
+    }
+    out += std::to_string(total);
+    out += "\r\n\r\n";
+    return out;
+}
+
+std::string NormalizeLineEnds(const std::string& content) {
+    std::string out;
+    out.reserve(content.size() + content.size() / 32);
+    char previous = '\0';
+    for (char c : content) {
+        if (c == '\n' && previous != '\r') out += '\r';
+        out += c;
+        previous = c;
+    }
+    return out;
+}
+
+}  // namespace pz::records

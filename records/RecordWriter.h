@@ -1,0 +1,29 @@
+// Appends one game record to the record log without ever leaving a damaged
+// log behind: the new content goes to a temporary file in the same directory,
+// which replaces the log by rename only once it is complete and on disk. At
+// every moment the log holds either its old content or the old content
+// followed by the new game record.
+#pragma once
+
+#include <string>
+
+#include "engine/PuzzleState.h"
+#include "records/FileSystem.h"
+
+namespace pz::records {
+
+enum class SaveResult {
+    Saved,
+    LeftAlone,  // read-only, unreadable, not a regular file, or a dangling link
+    Failed,     // an operation failed before the rename; the log is unchanged
+    SavedNotDurable,  // renamed, but the directory could not be synced
+};
+
+// Appends the game of s (m_nDisks, m_history, the counter m_pos[0]) to the log
+// at path. Earlier content is carried over with every line feed written as
+// CR LF. A link to a regular file is followed and the link kept; mode bits
+// (and, when running as root, the owner) of the log are kept.
+SaveResult SaveRecordToFile(const std::string& path, const PuzzleState& s,
+                            FileSystem& fs = RealFileSystem());
+
+}  // namespace pz::records

@@ -1,0 +1,94 @@
+// Reads the record log as the C library's "%d" and " %s" conversions would,
+// in fixed chunks: memory stays bounded whatever the file holds.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace pz::records {
+
+// Where the bytes come from: a file descriptor or a block of memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Copies up to cap bytes into buf; 0 means end of input (or a read error).
+    virtual std::size_t Read(char* buf, std::size_t cap) = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : m_bytes(bytes) {}
+    std::size_t Read(char* buf, std::size_t cap) override;
+
+private:
+    std::string_view m_bytes;
+};
+
+class FdSource final : public ByteSource {
+public:
+    explicit FdSource(int fd) : m_fd(fd) {}
+    std::size_t Read(char* buf, std::size_t cap) override;
+
+private:
+    int m_fd;
+};
+
+// The same set as C's isspace in the "C" locale: space, \t, \n, \v, \f, \r.
+struct SpaceTable {
+    std::array<bool, 256> space{};
+    constexpr SpaceTable() {
+        for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) space[c] = true;
+    }
+};
+inline constexpr SpaceTable kSpace{};
+inline bool IsSpace(unsigned char c) { return kSpace.space[c]; }
+
+enum class IntRead {
+    Ok,
+    EndOfInput,  // only white space was left
+    NotANumber,  // the next character starts no integer
+    TooLarge,    // digits that no signed 32-bit integer holds (all of them consumed)
+};
+
+class TokenReader {
+public:
+    // Longest prefix of a token that is kept; the rest is consumed and dropped.
+    static constexpr int kKeep = 32;
+
+    explicit TokenReader(ByteSource& source) : m_source(source) {}
+
+    // "%d": skip white space, optional sign, decimal digits.
+    IntRead ReadInt(std::int32_t& value);
+    // " %s": skip white space, then the whole run of other bytes. Keeps the
+    // first kKeep of them in token()/tokenKept(); false only at end of input.
+    bool ReadToken();
+    // Skips white space; false when the input ends first.
+    bool SkipSpace();
+
+    const char* token() const { return m_token.data(); }
+    int tokenKept() const { return m_kept; }
+    std::int64_t tokenLength() const { return m_tokenLength; }
+
+    // 1-based line of the next unread byte (a line ends with LF).
+    std::int64_t line() const { return m_line; }
+    // Bytes consumed so far.
+    std::int64_t offset() const { return m_consumedBefore + (m_cur - m_buf.data()); }
+
+private:
+    bool Refill();
+
+    ByteSource& m_source;
+    std::array<char, 1 << 16> m_buf{};
+    const char* m_cur = m_buf.data();
+    const char* m_end = m_buf.data();
+    std::int64_t m_consumedBefore = 0;
+    std::int64_t m_line = 1;
+    bool m_eof = false;
+    std::array<char, kKeep> m_token{};
+    int m_kept = 0;
+    std::int64_t m_tokenLength = 0;
+};
+
+}  // namespace pz::records

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Play.h"
+
+namespace pz {
+namespace {
+
+struct MessageRecorder : Messenger {
+    std::vector<std::string> shown;
+    void ShowMessage(const std::string& text) override { shown.push_back(text); }
+};
+
+// Counts saves and keeps what each one was handed; LoadRecords can lower a best.
+struct LogRecorder : RecordLog {
+    int loads = 0;
+    std::vector<std::vector<Snapshot>> savedHistories;
+    std::vector<std::int32_t> savedTotals;
+    std::vector<std::pair<int, std::int32_t>> bestsToLoad;
+    void LoadRecords(PuzzleState& s) override {
+        ++loads;
+        for (auto [n, best] : bestsToLoad) s.m_best[n] = best;
+    }
+    void SaveRecord(const PuzzleState& s) override {
+        savedHistories.push_back(s.m_history);
+        savedTotals.push_back(s.m_pos[0]);
+    }
+};
+
+class PlayTest : public ::testing::Test {
+protected:
+    MessageRecorder messages;
+    LogRecorder log;
+    PlayServices io{messages, log};
+    PuzzleState s;
+
+    void SetUp() override { StartPlay(s, io); }
+    void PickAndPut(int d, int t) {
+        SelectGroup(s, d);
+        MoveHeldGroup(s, t, io);
+        ClearMarks(s);
+    }
+};
+
+TEST_F(PlayTest, StartOfPlayLoadsRecordsAndShowsOneDisk) {
+    EXPECT_EQ(log.loads, 1);
+    EXPECT_EQ(s.m_nDisks, 1);
+    EXPECT_EQ(s.m_history.size(), 1u);
+    EXPECT_EQ(s.m_pos[0], 0);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"n=1"});
+    EXPECT_STREQ(kMessageCaption, "4-Viv Azivo Zudov");
+}
+
+TEST_F(PlayTest, LoadedBestsSurviveTheStart) {
+    PuzzleState fresh;
+    log.bestsToLoad = {{2, 10}};
+    StartPlay(fresh, io);
+    EXPECT_EQ(fresh.m_best[2], 10);
+    EXPECT_EQ(fresh.m_best[3], 42);
+}
+
+TEST_F(PlayTest, ChooseDiskCountClampsAndRestarts) {
+    struct Case { int row; int disks; const char* text; };
+    for (const Case& c : {Case{40, 32, "n=32"}, Case{0, 0, "n=0"}, Case{5, 5, "n=5"}, Case{-3, 0, "n=0"}}) {
+        ChooseDiskCount(s, c.row, messages);
+        EXPECT_EQ(s.m_nDisks, c.disks);
+        EXPECT_EQ(messages.shown.back(), c.text);
+        EXPECT_EQ(s.m_history.size(), 1u);
+        EXPECT_EQ(s.m_history[0].size(), static_cast<std::size_t>(c.disks + 1));
+    }
+    // Choosing the count already in play starts the game again and drops a held group.
+    PickAndPut(1, 2);
+    SelectGroup(s, 5);
+    ChooseDiskCount(s, 5, messages);
+    EXPECT_EQ(s.m_pos[0], 0);
+    EXPECT_EQ(s.m_history.size(), 1u);
+    EXPECT_EQ(s.m_mark, Table{});
+}
+
+TEST_F(PlayTest, DiskAtLevelCountsFromTheBottom) {
+    ChooseDiskCount(s, 3, messages);
+    EXPECT_EQ(DiskAtLevel(s, 0, 1), 3);
+    EXPECT_EQ(DiskAtLevel(s, 0, 2), 2);
+    EXPECT_EQ(DiskAtLevel(s, 0, 3), 1);
+    EXPECT_EQ(DiskAtLevel(s, 0, 4), 0);
+    EXPECT_EQ(DiskAtLevel(s, 0, 0), 0);
+    EXPECT_EQ(DiskAtLevel(s, 0, -2), 0);
+    EXPECT_EQ(DiskAtLevel(s, 1, 1), 0);
+}
+
+TEST_F(PlayTest, SelectGroupTakesTheDiskAndSmallerOnesOfItsPeg) {
+    ChooseDiskCount(s, 3, messages);
+    PickAndPut(1, 2);  // disk 1 to peg 2
+    SelectGroup(s, 3);
+    EXPECT_EQ(s.m_mark[0], 1);
+    EXPECT_EQ(s.m_mark[3], 1);
+    EXPECT_EQ(s.m_mark[2], 1);
+    EXPECT_EQ(s.m_mark[1], 0) << "disk 1 stands on another peg";
+}
+
+TEST_F(PlayTest, OneDiskGameBeatsTheEstimateAndIsSaved) {
+    for (int peg : {1, 2, 3}) PickAndPut(1, peg);
+    EXPECT_EQ(messages.shown.back(), "n=1: 3");
+    EXPECT_EQ(s.m_best[1], 3);
+    ASSERT_EQ(log.savedHistories.size(), 1u);
+    EXPECT_EQ(log.savedHistories[0].size(), 4u);
+    EXPECT_EQ(log.savedTotals[0], 3);
+
+    // Equal count: the message comes, nothing is saved.
+    ChooseDiskCount(s, 1, messages);
+    PickAndPut(1, 2);
+    PickAndPut(1, 3);
+    EXPECT_EQ(messages.shown.back(), "n=1: 3");
+    EXPECT_EQ(log.savedHistories.size(), 1u);
+
+    // On the solved board, a put-down on the same peg moves nothing but repeats the message.
+    const std::size_t before = messages.shown.size();
+    PickAndPut(1, 3);
+    EXPECT_EQ(messages.shown.size(), before + 1);
+    EXPECT_EQ(messages.shown.back(), "n=1: 3");
+    EXPECT_EQ(log.savedHistories.size(), 1u);
+}
+
+TEST_F(PlayTest, StateMachineOfHoldingHighlightAndIdle) {
+    ChooseDiskCount(s, 3, messages);
+    // Holding at the opening position: undo cannot step and the group stays held.
+    SelectGroup(s, 3);
+    EXPECT_FALSE(Undo(s));
+    EXPECT_EQ(s.m_mark[0], 1);
+    EXPECT_FALSE(ClearMarks(s)) << "a release while holding clears nothing";
+    EXPECT_EQ(s.m_mark[3], 1);
+
+    // Put-down on a refused peg: silent, group stays highlighted until the release.
+    MoveHeldGroup(s, 1, io);
+    EXPECT_EQ(s.m_mark[0], 0);
+    EXPECT_EQ(s.m_mark[1] + s.m_mark[2] + s.m_mark[3], 3);
+    EXPECT_EQ(s.m_history.size(), 1u);
+    EXPECT_TRUE(ClearMarks(s));
+    EXPECT_EQ(s.m_mark, Table{});
+
+    SelectGroup(s, 3);
+    MoveHeldGroup(s, 2, io);  // 26
+    EXPECT_EQ(s.m_pos[0], 26);
+    ClearMarks(s);
+    PickAndPut(1, 3);  // 27
+
+    // Holding with history behind: undo steps back, drops the group, highlights what moved.
+    SelectGroup(s, 2);
+    EXPECT_TRUE(Undo(s));
+    EXPECT_EQ(s.m_mark[0], 0);
+    EXPECT_EQ(s.m_mark[1], 1);
+    EXPECT_EQ(s.m_mark[2], 0);
+    EXPECT_EQ(s.m_pos[0], 26);
+    EXPECT_TRUE(ClearMarks(s));
+
+    EXPECT_TRUE(Undo(s));
+    EXPECT_EQ(s.m_pos[0], 0);
+    EXPECT_TRUE(Redo(s));
+    EXPECT_TRUE(Redo(s));
+    EXPECT_FALSE(Redo(s));
+    EXPECT_EQ(s.m_pos[0], 27);
+
+    // A move after an undo discards what could have been redone.
+    Undo(s);
+    PickAndPut(1, 0);
+    EXPECT_EQ(s.m_history.size(), 3u);
+    EXPECT_FALSE(Redo(s));
+}
+
+TEST_F(PlayTest, RedoOntoSolvedPositionShowsNothing) {
+    for (int peg : {1, 2, 3}) PickAndPut(1, peg);
+    const std::size_t shown = messages.shown.size();
+    Undo(s);
+    Redo(s);
+    EXPECT_TRUE(s.IsSolved(1));
+    EXPECT_EQ(messages.shown.size(), shown);
+    EXPECT_EQ(log.savedHistories.size(), 1u);
+}
+
+TEST_F(PlayTest, EmptyBoardOffersNothingToPickUp) {
+    ChooseDiskCount(s, 0, messages);
+    EXPECT_EQ(DiskAtLevel(s, 0, 1), 0);
+    EXPECT_FALSE(Redo(s));
+    SelectGroup(s, 1);
+    EXPECT_EQ(s.m_mark[0], 0);
+}
+
+}  // namespace
+}  // namespace pz
