@@ -42,10 +42,7 @@ void SelectGroup(PuzzleState& s, int d) {
 }
 
 void MoveHeldGroup(PuzzleState& s, int t, const PlayServices& io) {
-    // Without a marked disk the rule has no group to move.
-    if (LargestMarkedDisk(s, s.m_nDisks) != 0 && s.ApplyGroupMove(s.m_nDisks, t).applied) {
-        s.PushSnapshot();
-    }
+    if (s.ApplyGroupMove(s.m_nDisks, t).applied) s.PushSnapshot();
     if (s.IsSolved(s.m_nDisks)) {
         const std::int32_t counter = s.m_pos[0];
         io.messenger.ShowMessage(SolvedMessage(s.m_nDisks, counter));
