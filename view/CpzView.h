@@ -2,7 +2,8 @@
 // whole picture and turns mouse presses and releases into play operations.
 //
 // Layout is fixed, in client pixels: pegs at x = 0..799 (200 a peg), the table
-// of best counts from x = 840, everything inside 0..1020 x 0..690.
+// of best counts from x = 840, everything inside 0..1020 x 0..690
+// (view/BoardGeometry.h has the details).
 #pragma once
 
 #include <QSize>
@@ -11,6 +12,7 @@
 
 #include "engine/Play.h"
 #include "engine/PuzzleState.h"
+#include "view/BoardPainter.h"
 
 class QPainter;
 
@@ -30,11 +32,39 @@ public:
 
     // The extent of the picture in client pixels (what printing scales to a page).
     static QSize BoardSize() { return {1021, 691}; }
+    QSize sizeHint() const override { return BoardSize(); }
 
     // Draws the whole picture with `painter`, in client pixel units, exactly as
     // on the window. Printing and print preview use this.
     void RenderBoard(QPainter& painter) const;
 
+    // Redraws the whole picture on the window and returns once it is painted.
+    // Does nothing while the view is hidden; it is painted when first shown.
+    void OnDraw();
+
+protected:
+    // The four mouse handlers, in client pixels. Each repaints before it returns
+    // when its operation calls for it.
+    void OnLButtonDown(int x, int y);
+    void OnRButtonDown(int x, int y);
+    void OnLButtonUp(int x, int y);
+    void OnRButtonUp(int x, int y);
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // The second press of a double press arrives here and is not played.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
+    // Release of either button: clears a highlight, leaves a held group alone.
+    void OnButtonUp();
+    pz::PlayServices Services() { return {m_messenger, m_records}; }
+
+    std::unique_ptr<pz::Messenger> m_ownMessenger;
+    std::unique_ptr<pz::RecordLog> m_ownRecords;
+    pz::Messenger& m_messenger;
+    pz::RecordLog& m_records;
+    mutable pz::view::BoardPainter m_painter;  // keeps its fonts across passes
     pz::PuzzleState m_state;
 };

@@ -1,0 +1,95 @@
+#include "platform/DrawingSurface.h"
+
+#include <QPainter>
+#include <QRect>
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/PointFont.h"
+
+namespace pz::platform {
+
+namespace {
+constexpr QPainter::RenderHints kSmoothing =
+    QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
+
+// Half the side of the square brush of a wide pen.
+int BrushRadius(const Pen& pen) { return pen.width / 2; }
+
+// The pixels from a to b, both included, in whichever order they come.
+QRect Span(QPoint a, QPoint b) {
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+}  // namespace
+
+DrawingSurface::DrawingSurface(QPainter& painter) : m_painter(painter) {
+    m_painter.save();
+    m_painter.setRenderHints(kSmoothing, false);
+    m_painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+DrawingSurface::~DrawingSurface() { m_painter.restore(); }
+
+void DrawingSurface::Line(QPoint from, QPoint to, const Pen& pen) {
+    if (from.x() == to.x() || from.y() == to.y()) {
+        LineAlongAxis(from, to, pen);
+    } else {
+        SlantedLine(from, to, pen);
+    }
+}
+
+// The board only ever draws these, so they are one rectangle each.
+void DrawingSurface::LineAlongAxis(QPoint from, QPoint to, const Pen& pen) {
+    if (pen.width <= 1) {
+        if (from == to) return;  // the only pixel is the end point
+        // Step the end point one pixel back toward the start.
+        const int stepX = (to.x() > from.x()) - (to.x() < from.x());
+        const int stepY = (to.y() > from.y()) - (to.y() < from.y());
+        to -= QPoint(stepX, stepY);
+        m_painter.fillRect(Span(from, to), pen.colour);
+        return;
+    }
+    const int h = BrushRadius(pen);
+    m_painter.fillRect(Span(from, to).adjusted(-h, -h, h, h), pen.colour);
+}
+
+// General case, kept for completeness: Bresenham, a square stamp per pixel.
+void DrawingSurface::SlantedLine(QPoint from, QPoint to, const Pen& pen) {
+    const int dx = std::abs(to.x() - from.x());
+    const int dy = -std::abs(to.y() - from.y());
+    const int sx = from.x() < to.x() ? 1 : -1;
+    const int sy = from.y() < to.y() ? 1 : -1;
+    const bool thin = pen.width <= 1;
+    const int h = thin ? 0 : BrushRadius(pen);
+    int err = dx + dy;
+    QPoint p = from;
+    for (;;) {
+        const bool atEnd = p == to;
+        if (atEnd && thin) break;
+        m_painter.fillRect(QRect(p.x() - h, p.y() - h, 2 * h + 1, 2 * h + 1), pen.colour);
+        if (atEnd) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            p.rx() += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            p.ry() += sy;
+        }
+    }
+}
+
+void DrawingSurface::TextOut(int x, int y, QStringView text, const PointFont& font,
+                             QColor textColour, QColor backColour) {
+    const QFontMetrics& metrics = font.metrics();
+    const QString s = text.toString();
+    m_painter.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()), backColour);
+    m_painter.setFont(font.font());
+    m_painter.setPen(textColour);
+    m_painter.drawText(QPoint(x, y + metrics.ascent()), s);
+}
+
+}  // namespace pz::platform

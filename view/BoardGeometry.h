@@ -1,0 +1,116 @@
+// The fixed layout of the board in client pixels, origin top left, y downward,
+// shared by the drawing and the pointer input. Pure functions, no widget.
+//
+//   pegs       peg q owns columns x = 200q .. 200q + 199, q = 0..3
+//   bases      a line from (200q + 20, 660) to (200q + 180, 660)
+//   levels     level k (1 = bottom) is drawn from y = 660 - 20k and pressed in
+//              the band y = 660 - 20k .. 679 - 20k
+//   table      row n (0..32) has its text top at (840, 20n + 4)
+//   zones      x < 800 board, 800 <= x <= 840 gap, x > 840 count column
+#pragma once
+
+#include <cstdint>
+
+namespace pz::view {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend constexpr bool operator==(Point, Point) = default;
+};
+
+// An 8-bit-per-component colour.
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    friend constexpr bool operator==(Rgb, Rgb) = default;
+};
+
+inline constexpr int kPegPitch = 200;
+inline constexpr int kBoardRight = 800;       // first x of the gap
+inline constexpr int kCountColumnLeft = 840;  // last x of the gap
+inline constexpr int kBaseY = 660;
+inline constexpr int kLevelHeight = 20;
+inline constexpr int kTableX = 840;
+inline constexpr int kTitleX = 20;
+inline constexpr int kTitleY = 0;
+inline constexpr int kTitlePointSize = 760;
+inline constexpr int kLabelPointSize = 140;
+inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb kTitleColour{85, 170, 255};
+
+enum class Zone { Board, Gap, CountColumn };
+
+constexpr Zone ZoneOfX(int x) {
+    if (x > kCountColumnLeft) return Zone::CountColumn;
+    if (x < kBoardRight) return Zone::Board;
+    return Zone::Gap;
+}
+
+// Peg of a press in the board zone.
+constexpr int PegOfX(int x) { return x / kPegPitch; }
+
+// Level of a press: 33 at y = 0..19, 1 at y = 640..659, <= 0 from y = 660 on.
+constexpr int LevelOfY(int y) { return 33 - y / kLevelHeight; }
+
+// Row of a press in the count column; truncation makes y = 0..3 row 0 too.
+// Rows above 32 are the play operation's to limit.
+constexpr int CountRowOfY(int y) { return (y - 4) / kLevelHeight; }
+
+constexpr int TableRowTop(int n) { return kLevelHeight * n + 4; }
+
+// Top y of a disk drawn at `level` (1 = bottom): 640, 620, ...
+constexpr int DiskTop(int level) { return kBaseY - kLevelHeight * level; }
+
+// The press at x hits disk d on peg t: the full width of its 3-wide outline.
+constexpr bool HitsDisk(int t, int d, int x) {
+    return kPegPitch * t - 2 * d + 88 < x && x < kPegPitch * t + 2 * d + 112;
+}
+
+// Corners of the path of a disk's outline; the outline is 20 + 4d wide and
+// centred on its peg.
+struct DiskPath {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+constexpr DiskPath DiskOutlinePath(int q, int d, int top) {
+    return {kPegPitch * q + 90 - 2 * d, top, kPegPitch * q + 110 + 2 * d, top + 18};
+}
+
+// A marked disk is filled by 1-wide lines at y = top + 2 .. top + 16, each from
+// (fillStartX, y) to (fillEndX, y); the end point stays unpainted, so the fill
+// covers exactly the inside of the outline.
+struct FillLines {
+    int fillStartX = 0;
+    int fillEndX = 0;
+    int firstY = 0;
+    int lastY = 0;
+};
+constexpr FillLines DiskFillLines(int q, int d, int top) {
+    return {kPegPitch * q + 92 - 2 * d, kPegPitch * q + 109 + 2 * d, top + 2, top + 16};
+}
+
+// Top-left of a disk's number: one digit sits 4 px further right than two.
+constexpr Point LabelPosition(int q, int d, int top) {
+    return {kPegPitch * q + (d <= 9 ? 96 : 92), top};
+}
+
+// Outline pen and label text colour of disk d; repeats every 6 disks.
+// A component is lit: red for d mod 6 in {0, 1, 2}, green in {2, 3, 4},
+// blue in {4, 5, 0}. Text: 170 lit, 0 not.
+Rgb DiskOutlineColour(int d);
+// Fill pen and marked label background: 255 lit, 85 not.
+Rgb DiskFillColour(int d);
+
+// Text colour of a table row from its best B, estimate E and known minimum T
+// (0 = none given):
+//   B <= T                       (0, 255, 0)
+//   T < B <= T + sqrt(T)         (170, 255, 0)
+//   B > T + sqrt(T) and B < E    (255, 170, 0)
+//   B > T + sqrt(T) and B >= E   (255, 0, 0)
+Rgb TableRowColour(std::int32_t best, std::int32_t estimate, std::int32_t target);
+
+}  // namespace pz::view

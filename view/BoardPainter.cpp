@@ -1,0 +1,109 @@
+#include "view/BoardPainter.h"
+
+#include <QColor>
+#include <QString>
+#include <cstdio>
+
+#include "view/BoardGeometry.h"
+
+namespace pz::view {
+
+namespace {
+// Texts are formatted into buffers of this size, as the game always did.
+constexpr int kTextBufferSize = 99;
+
+QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+QColor Low8Bits(int r, int g, int b) { return QColor(r & 0xFF, g & 0xFF, b & 0xFF); }
+
+const platform::Pen kErasePen{700, Qt::white};
+const platform::Pen kBasePen{5, Qt::black};
+
+platform::Pen OutlinePen(int d) { return {3, ToQColor(DiskOutlineColour(d))}; }
+platform::Pen FillPen(int d) { return {1, ToQColor(DiskFillColour(d))}; }
+
+// "n=%2d: %9d": the title line and every table row.
+void FormatCountLine(char (&buffer)[kTextBufferSize], int n, int count) {
+    std::snprintf(buffer, sizeof buffer, "n=%2d: %9d", n, count);
+}
+}  // namespace
+
+BoardPainter::BoardPainter() = default;
+BoardPainter::~BoardPainter() = default;
+
+const platform::PointFont& BoardPainter::FontOf(int pointSize) {
+    for (const auto& font : m_fonts) {
+        if (font->tenthsOfPoint() == pointSize) return *font;
+    }
+    m_fonts.push_back(std::make_unique<platform::PointFont>(pointSize));
+    return *m_fonts.back();
+}
+
+void BoardPainter::DrawLabel(const char* text, int x, int y, int pointSize, int textR,
+                             int textG, int textB, int backR, int backG, int backB) {
+    if (m_surface == nullptr) return;
+    m_surface->TextOut(x, y, QString::fromLatin1(text), FontOf(pointSize),
+                       Low8Bits(textR, textG, textB), Low8Bits(backR, backG, backB));
+}
+
+void BoardPainter::Draw(platform::DrawingSurface& surface, const PuzzleState& s) {
+    m_surface = &surface;
+    char text[kTextBufferSize];
+
+    // The erase stroke whitens at least x = 0..1020, y = -10..690: the whole picture.
+    surface.Line({0, 340}, {1020, 340}, kErasePen);
+
+    FormatCountLine(text, s.m_nDisks, s.m_pos[0]);
+    DrawLabel(text, kTitleX, kTitleY, kTitlePointSize, kTitleColour.r, kTitleColour.g,
+              kTitleColour.b, kWhite.r, kWhite.g, kWhite.b);
+
+    for (int x = 20; x < kBoardRight; x += kPegPitch) {
+        surface.Line({x, kBaseY}, {x + 160, kBaseY}, kBasePen);
+    }
+
+    for (int n = 0; n <= kMaxDisks; ++n) {
+        FormatCountLine(text, n, s.m_best[n]);
+        const Rgb c = TableRowColour(s.m_best[n], s.m_estimate[n], s.m_target[n]);
+        DrawLabel(text, kTableX, TableRowTop(n), kLabelPointSize, c.r, c.g, c.b, kWhite.r,
+                  kWhite.g, kWhite.b);
+    }
+
+    DrawDisks(s);
+    m_surface = nullptr;
+}
+
+// Bottom-up per peg, largest first, one level per disk found: no gaps even
+// where numbers are missing. Fill, then number, then the outline over both.
+void BoardPainter::DrawDisks(const PuzzleState& s) {
+    char text[kTextBufferSize];
+    for (int q = 0; q < kPegCount; ++q) {
+        int top = DiskTop(1);
+        for (int d = s.m_nDisks; d >= 1; --d) {
+            if (s.m_pos[d] != q) continue;
+            std::snprintf(text, sizeof text, "%d", d);
+            const Rgb ink = DiskOutlineColour(d);
+            const Point label = LabelPosition(q, d, top);
+            if (s.m_mark[d] != 0) {
+                const platform::Pen fill = FillPen(d);
+                const FillLines lines = DiskFillLines(q, d, top);
+                for (int y = lines.firstY; y <= lines.lastY; ++y) {
+                    m_surface->Line({lines.fillStartX, y}, {lines.fillEndX, y}, fill);
+                }
+                const Rgb back = DiskFillColour(d);
+                DrawLabel(text, label.x, label.y, kLabelPointSize, ink.r, ink.g, ink.b, back.r,
+                          back.g, back.b);
+            } else {
+                DrawLabel(text, label.x, label.y, kLabelPointSize, ink.r, ink.g, ink.b, kWhite.r,
+                          kWhite.g, kWhite.b);
+            }
+            const platform::Pen outline = OutlinePen(d);
+            const DiskPath p = DiskOutlinePath(q, d, top);
+            m_surface->Line({p.left, p.top}, {p.right, p.top}, outline);
+            m_surface->Line({p.right, p.top}, {p.right, p.bottom}, outline);
+            m_surface->Line({p.right, p.bottom}, {p.left, p.bottom}, outline);
+            m_surface->Line({p.left, p.bottom}, {p.left, p.top}, outline);
+            top -= kLevelHeight;
+        }
+    }
+}
+
+}  // namespace pz::view

@@ -1,0 +1,116 @@
+#include "view/CpzView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+
+#include "platform/DrawingSurface.h"
+#include "platform/MessageBoxMessenger.h"
+#include "records/FileRecordLog.h"
+#include "view/BoardGeometry.h"
+
+namespace {
+
+template <typename Service, typename Own>
+Service& ServiceOr(Service* given, std::unique_ptr<Service>& own, Own&& make) {
+    if (given != nullptr) return *given;
+    own = make();
+    return *own;
+}
+
+}  // namespace
+
+CpzView::CpzView(QWidget* parent, pz::Messenger* messenger, pz::RecordLog* records)
+    : QWidget(parent),
+      m_messenger(ServiceOr(messenger, m_ownMessenger,
+                            [this] { return std::make_unique<pz::platform::MessageBoxMessenger>(this); })),
+      m_records(ServiceOr(records, m_ownRecords,
+                          [] { return std::make_unique<pz::records::FileRecordLog>(); })) {
+    setMinimumSize(BoardSize());
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    pz::StartPlay(m_state, Services());
+}
+
+CpzView::~CpzView() = default;
+
+void CpzView::RenderBoard(QPainter& painter) const {
+    pz::platform::DrawingSurface surface(painter);
+    m_painter.Draw(surface, m_state);
+}
+
+// repaint(), not update(): the handlers rely on the picture being complete
+// when this returns.
+void CpzView::OnDraw() { repaint(); }
+
+void CpzView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    RenderBoard(painter);
+}
+
+void CpzView::OnLButtonDown(int x, int y) {
+    using namespace pz::view;
+    const Zone zone = ZoneOfX(x);
+    if (zone == Zone::CountColumn) {
+        pz::ChooseDiskCount(m_state, CountRowOfY(y), m_messenger);
+    } else if (zone == Zone::Board) {
+        const int t = PegOfX(x);
+        if (m_state.m_mark[0] != 0) {
+            pz::MoveHeldGroup(m_state, t, Services());
+        } else {
+            const int d = pz::DiskAtLevel(m_state, t, LevelOfY(y));
+            if (d != 0 && HitsDisk(t, d, x)) {
+                pz::SelectGroup(m_state, d);
+            } else {
+                pz::Redo(m_state);
+            }
+        }
+    }
+    OnDraw();  // whatever the press did, also nothing
+}
+
+void CpzView::OnRButtonDown(int, int) {
+    if (pz::Undo(m_state)) OnDraw();
+}
+
+void CpzView::OnLButtonUp(int, int) { OnButtonUp(); }
+void CpzView::OnRButtonUp(int, int) { OnButtonUp(); }
+
+void CpzView::OnButtonUp() {
+    if (pz::ClearMarks(m_state)) OnDraw();
+}
+
+void CpzView::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    switch (event->button()) {
+    case Qt::LeftButton:
+        OnLButtonDown(p.x(), p.y());
+        break;
+    case Qt::RightButton:
+        OnRButtonDown(p.x(), p.y());
+        break;
+    default:
+        break;
+    }
+    event->accept();
+}
+
+void CpzView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    switch (event->button()) {
+    case Qt::LeftButton:
+        OnLButtonUp(p.x(), p.y());
+        break;
+    case Qt::RightButton:
+        OnRButtonUp(p.x(), p.y());
+        break;
+    default:
+        break;
+    }
+    event->accept();
+}
+
+// QWidget's default treats it as one more press; a double press plays once.
+void CpzView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
