@@ -1,0 +1,170 @@
+#include "TestSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace pz::records::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "pz-records-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // A test may leave directories without write or search rights behind.
+    for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
+    }
+    ::chmod(m_path.c_str(), 0700);
+    fs::remove_all(m_path, ec);
+}
+
+std::vector<std::string> TempDir::OtherEntries(const std::vector<std::string>& expected) const {
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(m_path)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) others.push_back(name);
+    }
+    std::sort(others.begin(), others.end());
+    return others;
+}
+
+std::string ReadFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    std::string out;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        out.append(buf, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode) {
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    ::fchmod(fd, mode);
+    ::close(fd);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+struct stat LStat(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot lstat " + path);
+    return st;
+}
+
+struct stat Stat(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+    return st;
+}
+
+ChildReport RunInChild(const std::function<void(std::string& failures)>& body, unsigned alarmSeconds) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::alarm(alarmSeconds);
+        std::string failures;
+        try {
+            body(failures);
+        } catch (const std::exception& e) {
+            failures += std::string("exception: ") + e.what() + "\n";
+        }
+        std::size_t done = 0;
+        while (done < failures.size()) {
+            const ssize_t put = ::write(fds[1], failures.data() + done, failures.size() - done);
+            if (put <= 0) break;
+            done += static_cast<std::size_t>(put);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildReport report;
+    char buf[4096];
+    for (;;) {
+        const ssize_t got = ::read(fds[0], buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        report.failures.append(buf, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    report.exited = WIFEXITED(status);
+    report.exitCode = report.exited ? WEXITSTATUS(status) : -1;
+    report.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return report;
+}
+
+const char* const kWorkedExample =
+    "2\r\n8\r\n"
+    "12 .. .. ..\r\n"
+    ".2 .. .1 ..\r\n"
+    ".. .2 .1 ..\r\n"
+    ".. .2 .. .1\r\n"
+    ".. .. .2 .1\r\n"
+    ".. .1 .2 ..\r\n"
+    ".. .1 .. .2\r\n"
+    ".. .. .. 12\r\n"
+    "10\r\n\r\n";
+
+const std::vector<std::pair<int, int>> kWorkedExampleMoves = {
+    {1, 2}, {2, 1}, {1, 3}, {2, 2}, {1, 1}, {2, 3}, {1, 3}};
+
+PuzzleState FreshGame(int n) {
+    PuzzleState s;
+    s.InitTables();
+    s.m_nDisks = n;
+    s.ResetGame();
+    return s;
+}
+
+void PickAndPut(PuzzleState& s, int d, int t, const PlayServices& io) {
+    SelectGroup(s, d);
+    MoveHeldGroup(s, t, io);
+    ClearMarks(s);
+}
+
+std::uint64_t SeedFromEnvironment(std::uint64_t fallback) {
+    const char* text = std::getenv("PZ_TEST_SEED");
+    if (text == nullptr || *text == '\0') return fallback;
+    return std::strtoull(text, nullptr, 0);
+}
+
+}  // namespace pz::records::test

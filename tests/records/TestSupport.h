@@ -1,0 +1,80 @@
+// Helpers shared by the record log tests: scratch directories, whole-file
+// reads and writes, child processes that report back through a pipe, and the
+// worked example of a two-disk game solved in ten moves.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Play.h"
+
+namespace pz::records::test {
+
+// A fresh directory under the system's temporary folder, removed with
+// everything in it when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    // Names in the directory other than the ones given, sorted.
+    std::vector<std::string> OtherEntries(const std::vector<std::string>& expected) const;
+
+private:
+    std::string m_path;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644);
+bool Exists(const std::string& path);
+struct stat LStat(const std::string& path);
+struct stat Stat(const std::string& path);
+
+// What a child process reported: an empty `failures` means every check in it held.
+struct ChildReport {
+    bool exited = false;
+    int exitCode = -1;
+    int signal = 0;
+    std::string failures;
+};
+
+// Runs body in a forked child. The body appends a line to `failures` for each
+// check that failed; the child exits 0 afterwards. A guard alarm kills a hung child.
+ChildReport RunInChild(const std::function<void(std::string& failures)>& body,
+                       unsigned alarmSeconds = 120);
+
+// For child bodies: records a failed check with its line.
+#define CHILD_CHECK(failures, cond)                                                         \
+    do {                                                                                    \
+        if (!(cond)) (failures) += std::string(__FILE__ ":") + std::to_string(__LINE__) +   \
+                                   ": " #cond "\n";                                         \
+    } while (0)
+
+// The two-disk game solved in ten moves, as the writer puts it on disk (116 bytes).
+extern const char* const kWorkedExample;
+// The same game as a list of (disk picked up, peg it is put down on).
+extern const std::vector<std::pair<int, int>> kWorkedExampleMoves;
+
+// Messages the play operations would show, kept in order.
+struct MessageRecorder : Messenger {
+    std::vector<std::string> shown;
+    void ShowMessage(const std::string& text) override { shown.push_back(text); }
+};
+
+// A state after InitTables with `n` disks in a fresh game.
+PuzzleState FreshGame(int n);
+// Picks up disk d and puts it down on peg t through the play operations.
+void PickAndPut(PuzzleState& s, int d, int t, const PlayServices& io);
+
+// Seed for a randomised test: PZ_TEST_SEED when set, else the given default.
+std::uint64_t SeedFromEnvironment(std::uint64_t fallback);
+
+}  // namespace pz::records::test
