@@ -1,0 +1,157 @@
+// Whatever loads, saved after one more game and loaded again, gives the same
+// best counts lowered by that game where it beat them; when loading stopped
+// early, the appended game stays hidden behind the damaged game record.
+//
+// The input is taken as the log's content. A short legal game is derived from
+// it, played through the engine's play operations with the best counts the
+// input left, appended by the writer to a file holding the input, and the file
+// is loaded again.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/PuzzleState.h"
+#include "fuzz/FuzzCheck.h"
+#include "records/FileSystem.h"
+#include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
+#include "records/RecordWriter.h"
+#include "records/TokenReader.h"
+#include "tools/LegalGame.h"
+
+namespace {
+
+using namespace pz;
+using namespace pz::records;
+
+// The real file system without the syncs: durability is not under test here,
+// and a sync per input would slow the fuzzer a hundredfold.
+class NoSyncFileSystem final : public FileSystem {
+public:
+    int Open(const char* path, int flags, mode_t mode) override { return m_real.Open(path, flags, mode); }
+    ssize_t Read(int fd, void* buf, size_t count) override { return m_real.Read(fd, buf, count); }
+    ssize_t Write(int fd, const void* buf, size_t count) override { return m_real.Write(fd, buf, count); }
+    int Fstat(int fd, struct stat* st) override { return m_real.Fstat(fd, st); }
+    int Fchmod(int fd, mode_t mode) override { return m_real.Fchmod(fd, mode); }
+    int Fchown(int fd, uid_t uid, gid_t gid) override { return m_real.Fchown(fd, uid, gid); }
+    int Fsync(int) override { return 0; }
+    int Close(int fd) override { return m_real.Close(fd); }
+    int Rename(const char* from, const char* to) override { return m_real.Rename(from, to); }
+    int Unlink(const char* path) override { return m_real.Unlink(path); }
+
+private:
+    PosixFileSystem m_real;
+};
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pz-roundtrip.XXXXXX";
+        PZ_FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
+        m_dir = pattern;
+        log = m_dir + "/record.txt";
+    }
+    ~ScratchDir() {
+        ::unlink(log.c_str());
+        ::rmdir(m_dir.c_str());
+    }
+    std::string log;
+
+private:
+    std::string m_dir;
+};
+
+std::uint64_t Fnv1a(std::string_view bytes) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
+    return h;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    PZ_FUZZ_CHECK(fd >= 0);
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        PZ_FUZZ_CHECK(put > 0);
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    PZ_FUZZ_CHECK(::close(fd) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static ScratchDir scratch;
+    static NoSyncFileSystem fs;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+    PuzzleState before;
+    before.InitTables();
+    MemorySource source(input);
+    const LoadOutcome first = ReplayRecords(source, before);
+
+    // One short game, played with the best counts the input left behind.
+    tools::SplitMix64 rng(Fnv1a(input));
+    PuzzleState game;
+    game.InitTables();
+    game.m_best = before.m_best;
+    game.m_nDisks = 1 + static_cast<int>(rng.Below(5));
+    game.ResetGame();
+    tools::GamePlayer player(game);
+    player.RandomMoves(rng, static_cast<int>(rng.Below(12)));
+    if (rng.Below(4) != 0) player.Solve(&rng);
+    const int n = game.m_nDisks;
+    const std::int32_t total = game.m_pos[0];
+    const bool solved = game.IsSolved(n);
+
+    WriteFile(scratch.log, input);
+    PZ_FUZZ_CHECK(SaveRecordToFile(scratch.log, game, fs) == SaveResult::Saved);
+    PuzzleState after;
+    after.InitTables();
+    const LoadOutcome reloaded = LoadRecordsFromFile(scratch.log, after);
+
+    // The file is the input with CR LF line ends followed by the game's record.
+    PuzzleState expected;
+    expected.InitTables();
+    const std::string bytes = NormalizeLineEnds(std::string(input)) +
+                              FormatGameRecord(n, game.m_history, total);
+    MemorySource written(bytes);
+    const LoadOutcome oracle = ReplayRecords(written, expected);
+    PZ_FUZZ_CHECK(reloaded.reason == oracle.reason && reloaded.passed == oracle.passed);
+    PZ_FUZZ_CHECK(after.m_best == expected.m_best);
+
+    const bool cleanEnd = size == 0 || IsSpace(data[size - 1]);
+    if (static_cast<std::size_t>(first.stopOffset) < size) {
+        // Loading stopped on bytes of the input itself: the game is hidden.
+        PZ_FUZZ_CHECK(first.stoppedEarly());
+        PZ_FUZZ_CHECK(reloaded.reason == first.reason && reloaded.passed == first.passed);
+        PZ_FUZZ_CHECK(after.m_best == before.m_best);
+    } else if (first.reason == StopReason::EndOfFile && cleanEnd) {
+        PZ_FUZZ_CHECK(reloaded.reason == StopReason::EndOfFile);
+        PZ_FUZZ_CHECK(reloaded.passed == first.passed + 1);
+        Table lowered = before.m_best;
+        if (solved && total < lowered[n]) lowered[n] = total;
+        PZ_FUZZ_CHECK(after.m_best == lowered);
+        PZ_FUZZ_CHECK(game.m_best == lowered);  // play lowered it the same way
+    } else if (first.reason == StopReason::EndOfFile) {
+        // The input ends right after the last total, with no line end: the
+        // appended disk count runs into that total, so the last game record
+        // that passed no longer matches its counter and stops loading.
+        PZ_FUZZ_CHECK(first.passed >= 1);
+        PZ_FUZZ_CHECK(reloaded.reason == StopReason::TotalMismatch ||
+                      reloaded.reason == StopReason::MissingTotal);
+        PZ_FUZZ_CHECK(reloaded.passed == first.passed - 1);
+    } else {
+        // Loading ran out of input inside a game record, so the appended text
+        // continues it: the records before it still count, nothing is raised.
+        PZ_FUZZ_CHECK(reloaded.passed >= first.passed);
+        for (int i = 0; i < kTableSize; ++i) PZ_FUZZ_CHECK(after.m_best[i] <= before.m_best[i]);
+    }
+    return 0;
+}

@@ -1,0 +1,408 @@
+// pz-records: shows what the record log holds and why a game record no longer
+// counts. Reads the log only through the records library, exactly as the game
+// does at start-up; never writes it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/PuzzleState.h"
+#include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
+#include "records/TokenReader.h"
+
+namespace {
+
+using pz::PuzzleState;
+using pz::records::GameRecordInfo;
+using pz::records::LoadOutcome;
+using pz::records::StepInfo;
+using pz::records::StopReason;
+
+constexpr const char* kHelp =
+    "Usage: pz-records COMMAND [FILE] [OPTIONS]\n"
+    "\n"
+    "Shows what the record log holds, read by the same loader the game uses at\n"
+    "start-up. FILE defaults to record.txt in the current directory. The log is\n"
+    "never written.\n"
+    "\n"
+    "Commands:\n"
+    "  best [FILE]           the best-count table the game rebuilds from FILE:\n"
+    "                        33 lines \"n=%2d: %9d\" for n = 0 to 32, nothing else\n"
+    "  check [FILE]          replays every game record and prints one line for\n"
+    "                        each: ordinal, first line, N, S, T and its effect;\n"
+    "                        where loading stops, says why and what is ignored\n"
+    "  show [FILE] --game K  draws every position of game record K (1 = first),\n"
+    "                        with each step's group, target peg, cost and counter\n"
+    "\n"
+    "Options:\n"
+    "  --game K              the game record that show draws\n"
+    "  -h, --help            this text\n"
+    "  --                    ends the options (for a FILE that starts with '-')\n"
+    "\n"
+    "One damaged game record hides every game record after it, for good. The\n"
+    "bytes the game ignores are counted from the first byte of the game record\n"
+    "that stopped loading (its disk count, or the stray text where a disk count\n"
+    "should be) to the end of the file; game records appended later fall in\n"
+    "that range too.\n"
+    "\n"
+    "Exit status:\n"
+    "  best   0; a missing or unreadable FILE gives the starting table and a note\n"
+    "         on standard error\n"
+    "  check  0 when loading reaches the end of FILE, 1 when it stops early,\n"
+    "         2 when FILE cannot be read\n"
+    "  show   0 when game K passed, 1 when loading stops inside or before it,\n"
+    "         2 when FILE cannot be read\n"
+    "  any    2 for a usage error\n";
+
+constexpr int kUsageError = 2;
+constexpr int kCannotRead = 2;
+
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "pz-records: %s (try 'pz-records --help')\n", what.c_str());
+    return kUsageError;
+}
+
+// Why a path cannot serve as the log, in the words a player would use.
+std::string WhyUnreadable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return "no such file";
+        return std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) return "it is a directory";
+    if (S_ISFIFO(st.st_mode)) return "it is a FIFO, not a regular file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a regular file";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == EACCES ? "permission denied" : std::strerror(errno);
+    ::close(fd);
+    return "it cannot be opened";
+}
+
+// The log opened the way the loader opens it, closed on every way out.
+class OpenLog {
+public:
+    explicit OpenLog(const std::string& path) : m_fd(pz::records::OpenRegularFileForReading(path)) {
+        struct stat st {};
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0) m_size = st.st_size;
+    }
+    ~OpenLog() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    OpenLog(const OpenLog&) = delete;
+    OpenLog& operator=(const OpenLog&) = delete;
+    bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    long long size() const { return m_size; }
+
+private:
+    int m_fd;
+    long long m_size = 0;
+};
+
+const char* Plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+// ---- best ------------------------------------------------------------------
+
+int RunBest(const std::string& path) {
+    PuzzleState s;
+    s.InitTables();
+    const LoadOutcome out = pz::records::LoadRecordsFromFile(path, s);
+    if (out.reason == StopReason::CannotOpen) {
+        std::fprintf(stderr, "pz-records: cannot read %s: %s; this is the starting table\n",
+                     path.c_str(), WhyUnreadable(path).c_str());
+    } else if (out.stoppedEarly()) {
+        std::fprintf(stderr,
+                     "pz-records: loading stops at game %d (line %lld); 'pz-records check' tells why\n",
+                     out.failed.ordinal, static_cast<long long>(out.failed.startLine));
+    }
+    char line[64];
+    std::string text;
+    for (int n = 0; n <= pz::kMaxDisks; ++n) {
+        std::snprintf(line, sizeof line, "n=%2d: %9d\n", n, s.m_best[n]);
+        text += line;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
+// ---- check -----------------------------------------------------------------
+
+std::string GameHeader(const GameRecordInfo& g) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "game %d at line %lld: N=%d S=%d T=%d", g.ordinal,
+                  static_cast<long long>(g.startLine), g.n, g.s, g.t);
+    return buf;
+}
+
+std::string Effect(const GameRecordInfo& g) {
+    if (!g.solved) return "passed but not solved";
+    if (g.bestAfter == g.bestBefore) return "passed without effect";
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "lowered the best count for N=%d from %d to %d", g.n, g.bestBefore,
+                  g.bestAfter);
+    return buf;
+}
+
+class CheckPrinter final : public pz::records::LoadObserver {
+public:
+    void OnGameRecord(const GameRecordInfo& g) override {
+        std::printf("%s: %s\n", GameHeader(g).c_str(), Effect(g).c_str());
+    }
+};
+
+// The reason with the figures that make it concrete.
+std::string Reason(const LoadOutcome& out) {
+    std::string why = pz::records::Describe(out.reason);
+    char buf[96];
+    if (out.reason == StopReason::DiskCountOutOfRange) {
+        std::snprintf(buf, sizeof buf, " (N=%d)", out.failed.n);
+        why += buf;
+    } else if (out.reason == StopReason::TotalMismatch) {
+        std::snprintf(buf, sizeof buf, " (recorded %d, replayed %d)", out.failed.t, out.failed.replayed);
+        why += buf;
+    }
+    return why;
+}
+
+std::string Where(const LoadOutcome& out) {
+    char buf[128];
+    if (out.snapshotIndex > 0) {
+        std::snprintf(buf, sizeof buf, "snapshot line %d of the game record, reading stopped on line %lld",
+                      out.snapshotIndex, static_cast<long long>(out.stopLine));
+    } else {
+        std::snprintf(buf, sizeof buf, "reading stopped on line %lld",
+                      static_cast<long long>(out.stopLine));
+    }
+    return buf;
+}
+
+void PrintStop(const LoadOutcome& out, long long fileSize) {
+    const GameRecordInfo& g = out.failed;
+    std::printf("game %d at line %lld: loading stops here\n", g.ordinal,
+                static_cast<long long>(g.startLine));
+    std::printf("  why: %s\n", Reason(out).c_str());
+    std::printf("  where: %s\n", Where(out).c_str());
+    const long long ignored = fileSize > g.startOffset ? fileSize - g.startOffset : 0;
+    std::printf("  ignored: %lld %s, from byte offset %lld (where game %d starts) to the end of the file\n",
+                ignored, Plural(ignored, "byte", "bytes"), static_cast<long long>(g.startOffset), g.ordinal);
+}
+
+int RunCheck(const std::string& path) {
+    OpenLog log(path);
+    if (!log.ok()) {
+        std::fprintf(stderr, "pz-records: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path).c_str());
+        return kCannotRead;
+    }
+    PuzzleState s;
+    s.InitTables();
+    CheckPrinter printer;
+    pz::records::FdSource source(log.fd());
+    const LoadOutcome out = pz::records::ReplayRecords(source, s, &printer);
+    if (out.stoppedEarly()) {
+        PrintStop(out, log.size());
+        std::printf("result: %d game %s passed; loading stopped early at game %d\n", out.passed,
+                    Plural(out.passed, "record", "records"), out.failed.ordinal);
+        return 1;
+    }
+    std::printf("result: %d game %s passed; loading reached the end of the file\n", out.passed,
+                Plural(out.passed, "record", "records"));
+    return 0;
+}
+
+// ---- show ------------------------------------------------------------------
+
+// Thrown by the observer once the wanted game record has passed, so a long
+// log is not read to its end for nothing.
+struct ShownGamePassed {};
+
+struct ShownStep {
+    StepInfo step;
+    std::vector<int> group;
+    pz::Table pos{};
+};
+
+class ShowCollector final : public pz::records::LoadObserver {
+public:
+    explicit ShowCollector(int game) : m_game(game) {}
+
+    void OnStep(const GameRecordInfo& g, const StepInfo& step, const PuzzleState& s) override {
+        if (g.ordinal != m_game) return;
+        ShownStep shown{step, {}, s.m_pos};
+        for (int d = 1; d <= g.n; ++d) {
+            if (s.m_mark[d] == 1) shown.group.push_back(d);
+        }
+        steps.push_back(std::move(shown));
+    }
+    void OnGameRecord(const GameRecordInfo& g) override {
+        if (g.ordinal != m_game) return;
+        passed = g;
+        throw ShownGamePassed{};
+    }
+
+    std::vector<ShownStep> steps;
+    GameRecordInfo passed;
+
+private:
+    int m_game;
+};
+
+// The four pegs side by side, each stack drawn top (smallest) to bottom.
+void DrawPosition(const pz::Table& pos, int n) {
+    std::vector<int> stacks[pz::kPegCount];
+    for (int d = 1; d <= n; ++d) stacks[pos[d]].push_back(d);
+    std::size_t height = 1;
+    for (const auto& stack : stacks) height = std::max(height, stack.size());
+    for (std::size_t row = 0; row < height; ++row) {
+        std::string line;
+        for (const auto& stack : stacks) {
+            const std::size_t empty = height - stack.size();
+            line += "   ";
+            line += row < empty ? '|' : pz::records::DiskSymbol(stack[row - empty]);
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    std::printf("---0---1---2---3\n");
+}
+
+std::string GroupText(const std::vector<int>& group) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (i > 0) text += ",";
+        text += std::to_string(group[i]);
+    }
+    return text + "}";
+}
+
+void DrawSteps(const ShowCollector& c, int n) {
+    std::printf("opening position, counter 0\n");
+    DrawPosition(pz::Table{}, n);
+    for (const ShownStep& st : c.steps) {
+        std::printf("step %d (snapshot line %d, line %lld): group %s from peg %d to peg %d, cost %lld, counter %d\n",
+                    st.step.snapshotIndex - 1, st.step.snapshotIndex, static_cast<long long>(st.step.line),
+                    GroupText(st.group).c_str(), st.step.from, st.step.to,
+                    static_cast<long long>(st.step.cost), st.pos[0]);
+        DrawPosition(st.pos, n);
+    }
+}
+
+int RunShow(const std::string& path, int game) {
+    OpenLog log(path);
+    if (!log.ok()) {
+        std::fprintf(stderr, "pz-records: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path).c_str());
+        return kCannotRead;
+    }
+    PuzzleState s;
+    s.InitTables();
+    ShowCollector collector(game);
+    pz::records::FdSource source(log.fd());
+    LoadOutcome out;
+    try {
+        out = pz::records::ReplayRecords(source, s, &collector);
+    } catch (const ShownGamePassed&) {
+        const GameRecordInfo& g = collector.passed;
+        std::printf("%s\n", GameHeader(g).c_str());
+        DrawSteps(collector, g.n);
+        std::printf("result: %s\n", Effect(g).c_str());
+        return 0;
+    }
+    if (!out.stoppedEarly()) {
+        std::fprintf(stderr, "pz-records: %s holds %d game %s; there is no game %d\n", path.c_str(),
+                     out.passed, Plural(out.passed, "record", "records"), game);
+        return 1;
+    }
+    const GameRecordInfo& g = out.failed;
+    if (g.ordinal != game) {
+        std::fprintf(stderr, "pz-records: loading stops at game %d (line %lld), so game %d is never reached\n",
+                     g.ordinal, static_cast<long long>(g.startLine), game);
+        return 1;
+    }
+    // The game record that stops loading: show as much of it as was replayed.
+    const bool countsRead = out.reason != StopReason::DiskCountNotNumber &&
+                            out.reason != StopReason::DiskCountTooLarge &&
+                            out.reason != StopReason::DiskCountOutOfRange &&
+                            out.reason != StopReason::MissingSnapshotCount;
+    if (countsRead) {
+        std::printf("game %d at line %lld: N=%d S=%d\n", g.ordinal, static_cast<long long>(g.startLine), g.n, g.s);
+        DrawSteps(collector, g.n);
+    } else {
+        std::printf("game %d at line %lld\n", g.ordinal, static_cast<long long>(g.startLine));
+    }
+    std::printf("loading stops here: %s; %s\n", Reason(out).c_str(), Where(out).c_str());
+    return 1;
+}
+
+// ---- command line ----------------------------------------------------------
+
+bool ParseGame(const std::string& text, int& game) {
+    if (text.empty() || text.size() > 10) return false;
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > INT_MAX) return false;
+    game = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words;
+    int game = 0;
+    bool gameGiven = false;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsDone && (arg == "-h" || arg == "--help")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
+            words.push_back(arg);
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--game" || arg.rfind("--game=", 0) == 0) {
+            std::string value;
+            if (arg == "--game") {
+                if (i + 1 >= argc) return UsageError("--game needs a game record number");
+                value = argv[++i];
+            } else {
+                value = arg.substr(7);
+            }
+            if (gameGiven) return UsageError("--game given twice");
+            if (!ParseGame(value, game)) {
+                return UsageError("--game needs a whole number from 1 up, not '" + value + "'");
+            }
+            gameGiven = true;
+        } else {
+            return UsageError("unknown option '" + arg + "'");
+        }
+    }
+    if (words.empty()) return UsageError("missing command: best, check or show");
+    const std::string command = words[0];
+    if (command != "best" && command != "check" && command != "show") {
+        return UsageError("unknown command '" + command + "'");
+    }
+    if (words.size() > 2) return UsageError("too many arguments: " + command + " takes at most one FILE");
+    const std::string path = words.size() == 2 ? words[1] : pz::records::kRecordFileName;
+    if (path.empty()) return UsageError("FILE is an empty name");
+    if (command == "show") {
+        if (!gameGiven) return UsageError("show needs --game K");
+        return RunShow(path, game);
+    }
+    if (gameGiven) return UsageError("--game belongs to show, not " + command);
+    return command == "best" ? RunBest(path) : RunCheck(path);
+}
