@@ -84,12 +84,11 @@ void DrawingSurface::SlantedLine(QPoint from, QPoint to, const Pen& pen) {
 
 void DrawingSurface::TextOut(int x, int y, QStringView text, const PointFont& font,
                              QColor textColour, QColor backColour) {
-    const QFontMetrics& metrics = font.metrics();
     const QString s = text.toString();
-    m_painter.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()), backColour);
+    m_painter.fillRect(QRect(x, y, font.TextWidth(s), font.cellHeight()), backColour);
     m_painter.setFont(font.font());
     m_painter.setPen(textColour);
-    m_painter.drawText(QPoint(x, y + metrics.ascent()), s);
+    m_painter.drawText(QPoint(x, y + font.baseline()), s);
 }
 
 }  // namespace pz::platform
