@@ -133,8 +133,10 @@ SaveResult SaveRecordToFile(const std::string& path, const PuzzleState& s, FileS
         ok = writer.WriteAll(temp, record.data(), record.size());
     }
     if (ok && old >= 0) {
-        ok = fs.Fchmod(temp, st.st_mode & 07777) == 0;
-        if (ok && ::geteuid() == 0) ok = fs.Fchown(temp, st.st_uid, st.st_gid) == 0;
+        // Owner first: changing the owner clears the set-user-id and set-group-id
+        // bits, which the mode change after it then puts back.
+        if (::geteuid() == 0) ok = fs.Fchown(temp, st.st_uid, st.st_gid) == 0;
+        if (ok) ok = fs.Fchmod(temp, st.st_mode & 07777) == 0;
     }
     if (ok) ok = fs.Fsync(temp) == 0;
     if (temp >= 0 && fs.Close(temp) != 0) ok = false;

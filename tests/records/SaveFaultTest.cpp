@@ -1,0 +1,383 @@
+// Saving when the system lets us down: a failing or short file operation at
+// every point of a save, a file size limit, a full file system and a process
+// killed mid-save. Whatever happens, the log holds either its old content or
+// the old content followed by the new game record, and keeps its mode.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
+#include "records/RecordWriter.h"
+
+namespace pz::records {
+namespace {
+
+using test::TempDir;
+
+constexpr mode_t kLogMode = 0640;
+
+// Earlier content larger than one copy chunk, with bare LF and CR LF lines.
+std::string OldContent() {
+    std::string old = "1\n3\n1 . . .\n. . 1 .\n. . . 1\n3\n\n";
+    while (old.size() < 70000) old += test::kWorkedExample;
+    old += std::string(2000, 'z') + "\nlast line without an end";
+    return old;
+}
+
+PuzzleState NewGame() {
+    Table best;
+    PuzzleState start;
+    start.InitTables();
+    best = start.m_best;
+    return test::RandomGame(12, 200, 7, best);
+}
+
+// What the log may hold after a save: `before` untouched, or `after`.
+struct Expectation {
+    std::string before;
+    std::string after;
+};
+
+Expectation Expect(const std::string& old, const PuzzleState& game) {
+    return {old, NormalizeLineEnds(old) + FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0])};
+}
+
+const char* Name(SaveResult r) {
+    switch (r) {
+        case SaveResult::Saved: return "Saved";
+        case SaveResult::LeftAlone: return "LeftAlone";
+        case SaveResult::Failed: return "Failed";
+        case SaveResult::SavedNotDurable: return "SavedNotDurable";
+    }
+    return "?";
+}
+
+// Checks the log after a save that reported `result`; returns the problems found.
+std::string CheckLog(const std::string& dir, const Expectation& e, SaveResult result, bool allowStaleTemp = false) {
+    std::string problems;
+    const std::string path = dir + "/record.txt";
+    const std::string content = test::ReadFile(path);
+    const bool saved = result == SaveResult::Saved || result == SaveResult::SavedNotDurable;
+    if (content != (saved ? e.after : e.before)) {
+        problems += std::string("after ") + Name(result) + " the log holds " + std::to_string(content.size()) +
+                    " bytes, neither its old content nor old content + new record\n";
+    }
+    if ((test::Stat(path).st_mode & 07777) != kLogMode) problems += "the log's mode changed\n";
+    if (!allowStaleTemp) {
+        std::vector<std::string> others;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().filename() != "record.txt") others.push_back(entry.path().filename().string());
+        }
+        if (!others.empty()) problems += "left behind: " + others.front() + "\n";
+    }
+    return problems;
+}
+
+// Passes every call to the real system, except that the k-th one fails, or
+// (for writes) is cut short, or is interrupted.
+class FaultyFileSystem final : public FileSystem {
+public:
+    enum class Fault { Fail, ShortThenFull, ShortOnly, Interrupt };
+    FaultyFileSystem(int k, Fault fault) : m_k(k), m_fault(fault) {}
+
+    int Open(const char* path, int flags, mode_t mode) override {
+        if (Trip(false)) return Fail(EIO);
+        return m_real.Open(path, flags, mode);
+    }
+    ssize_t Read(int fd, void* buf, size_t count) override {
+        if (Trip(true)) {
+            if (m_fault == Fault::Interrupt) return Fail(EINTR);
+            if (m_fault == Fault::Fail) return Fail(EIO);
+            return m_real.Read(fd, buf, count / 2 + 1 < count ? count / 2 + 1 : count);
+        }
+        return m_real.Read(fd, buf, count);
+    }
+    ssize_t Write(int fd, const void* buf, size_t count) override {
+        if (m_full) return Fail(ENOSPC);
+        if (Trip(true)) {
+            if (m_fault == Fault::Interrupt) return Fail(EINTR);
+            if (m_fault == Fault::Fail) return Fail(ENOSPC);
+            m_full = m_fault == Fault::ShortThenFull;
+            return m_real.Write(fd, buf, count / 2);
+        }
+        return m_real.Write(fd, buf, count);
+    }
+    int Fstat(int fd, struct stat* st) override { return Trip(false) ? Fail(EIO) : m_real.Fstat(fd, st); }
+    int Fchmod(int fd, mode_t mode) override { return Trip(false) ? Fail(EPERM) : m_real.Fchmod(fd, mode); }
+    int Fchown(int fd, uid_t uid, gid_t gid) override {
+        return Trip(false) ? Fail(EPERM) : m_real.Fchown(fd, uid, gid);
+    }
+    int Fsync(int fd) override { return Trip(false) ? Fail(EIO) : m_real.Fsync(fd); }
+    int Close(int fd) override {
+        if (Trip(false)) {
+            m_real.Close(fd);  // Linux frees the descriptor even when close reports an error
+            return Fail(EIO);
+        }
+        return m_real.Close(fd);
+    }
+    int Rename(const char* from, const char* to) override {
+        return Trip(false) ? Fail(EXDEV) : m_real.Rename(from, to);
+    }
+    int Unlink(const char* path) override { return Trip(false) ? Fail(EIO) : m_real.Unlink(path); }
+
+    bool reached() const { return m_calls >= m_k; }
+
+private:
+    // Counts the calls this fault kind applies to; true at the k-th.
+    bool Trip(bool readOrWrite) {
+        const bool counts = m_fault == Fault::Fail || readOrWrite;
+        if (!counts) return false;
+        return ++m_calls == m_k;
+    }
+    static int Fail(int error) {
+        errno = error;
+        return -1;
+    }
+
+    PosixFileSystem& m_real = RealFileSystem();
+    int m_k;
+    Fault m_fault;
+    int m_calls = 0;
+    bool m_full = false;
+};
+
+TEST(SaveFaults, EveryFailingOrShortOperationLeavesOldOrNewLog) {
+    const std::string old = OldContent();
+    const PuzzleState game = NewGame();
+    const Expectation e = Expect(old, game);
+    using Fault = FaultyFileSystem::Fault;
+    for (Fault fault : {Fault::Fail, Fault::ShortThenFull, Fault::ShortOnly, Fault::Interrupt}) {
+        int failedSaves = 0;
+        int k = 1;
+        for (;; ++k) {
+            SCOPED_TRACE("fault kind " + std::to_string(static_cast<int>(fault)) + ", call " + std::to_string(k));
+            TempDir dir;
+            test::WriteFile(dir / "record.txt", old, kLogMode);
+            FaultyFileSystem fs(k, fault);
+            const SaveResult result = SaveRecordToFile(dir / "record.txt", game, fs);
+            EXPECT_EQ(CheckLog(dir.path(), e, result), "");
+            if (!fs.reached()) {
+                EXPECT_EQ(result, SaveResult::Saved) << "a save without any fault must succeed";
+                break;
+            }
+            if (fault == Fault::ShortOnly || fault == Fault::Interrupt) {
+                EXPECT_EQ(result, SaveResult::Saved) << "a short or interrupted call is no failure";
+            }
+            failedSaves += result == SaveResult::Failed || result == SaveResult::LeftAlone;
+            ASSERT_LT(k, 10000) << "the save never completes";
+        }
+        EXPECT_GT(k, 3);
+        if (fault == Fault::Fail || fault == Fault::ShortThenFull) {
+            EXPECT_GT(failedSaves, 0);
+        }
+    }
+}
+
+// The save in a child whose files may not grow beyond `limit` bytes.
+void SweepFileSizeLimit(bool ignoreSignal) {
+    const std::string old = OldContent();
+    const PuzzleState game = NewGame();
+    const Expectation e = Expect(old, game);
+    const std::int64_t before = static_cast<std::int64_t>(e.before.size());
+    const std::int64_t normalized = static_cast<std::int64_t>(NormalizeLineEnds(old).size());
+    const std::int64_t after = static_cast<std::int64_t>(e.after.size());
+    std::vector<std::int64_t> limits = {0, 1, 4096, 65536, 65537};
+    for (std::int64_t base : {before, normalized, after}) {
+        for (std::int64_t delta = -3; delta <= 3; ++delta) limits.push_back(base + delta);
+    }
+    for (int i = 1; i < 16; ++i) limits.push_back(normalized + (after - normalized) * i / 16);
+
+    for (std::int64_t limit : limits) {
+        SCOPED_TRACE("limit " + std::to_string(limit) + (ignoreSignal ? ", SIGXFSZ ignored" : ", SIGXFSZ default"));
+        TempDir dir;
+        test::WriteFile(dir / "record.txt", old, kLogMode);
+        int exitCode = -1;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
+            const rlimit lim{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            ::_exit(static_cast<int>(SaveRecordToFile(dir / "record.txt", game)));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const bool fits = limit >= after;
+        if (WIFEXITED(status)) exitCode = WEXITSTATUS(status);
+        if (fits) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(exitCode, static_cast<int>(SaveResult::Saved));
+            EXPECT_EQ(CheckLog(dir.path(), e, SaveResult::Saved), "");
+        } else if (ignoreSignal) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(exitCode, static_cast<int>(SaveResult::Failed));
+            EXPECT_EQ(CheckLog(dir.path(), e, SaveResult::Failed), "");
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+            // A killed process cleans nothing up; only the log itself must be intact.
+            EXPECT_EQ(CheckLog(dir.path(), e, SaveResult::Failed, true), "");
+        }
+    }
+}
+
+TEST(SaveFaults, FileSizeLimitWithSignalIgnored) { SweepFileSizeLimit(true); }
+TEST(SaveFaults, FileSizeLimitWithSignalKilling) { SweepFileSizeLimit(false); }
+
+// Mounts a small tmpfs on dir inside a private mount namespace of this (child) process.
+bool MountSmallTmpfs(const std::string& dir, const char* options, std::string& why) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        why = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+        return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        why = std::string("making mounts private: ") + std::strerror(errno);
+        return false;
+    }
+    if (::mount("pz-records-test", dir.c_str(), "tmpfs", 0, options) != 0) {
+        why = std::string("mount tmpfs: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+constexpr const char* kSkip = "skip: ";
+
+TEST(SaveFaults, FullFileSystemAtEveryPage) {
+    TempDir mountPoint;
+    const std::string old = OldContent();
+    const PuzzleState game = NewGame();
+    const Expectation e = Expect(old, game);
+    const std::int64_t pagesForNew = static_cast<std::int64_t>((e.after.size() + 4095) / 4096);
+    const test::ChildReport report = test::RunInChild([&](std::string& failures) {
+        std::string why;
+        if (!MountSmallTmpfs(mountPoint.path(), "size=512k,mode=0755", why)) {
+            failures = kSkip + why;
+            return;
+        }
+        const std::string dir = mountPoint.path() + "/d";
+        int saved = 0;
+        int failed = 0;
+        for (std::int64_t freePages = 0; freePages <= pagesForNew + 2; ++freePages) {
+            ::mkdir(dir.c_str(), 0755);
+            test::WriteFile(dir + "/record.txt", old, kLogMode);
+            // Fill every page, then hand back exactly freePages of them.
+            const std::string filler = mountPoint.path() + "/filler";
+            const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const std::string page(4096, 'f');
+            off_t size = 0;
+            while (::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size())) size += 4096;
+            CHILD_CHECK(failures, ::ftruncate(fd, size - freePages * 4096) == 0);
+            ::close(fd);
+            const SaveResult result = SaveRecordToFile(dir + "/record.txt", game);
+            const std::string problems = CheckLog(dir, e, result);
+            if (!problems.empty()) {
+                failures += "with " + std::to_string(freePages) + " free pages: " + problems;
+            }
+            saved += result == SaveResult::Saved;
+            failed += result == SaveResult::Failed;
+            ::unlink(filler.c_str());
+            ::unlink((dir + "/record.txt").c_str());
+        }
+        CHILD_CHECK(failures, saved > 0);
+        CHILD_CHECK(failures, failed > 0);
+
+        // No inode left for the temporary file.
+        CHILD_CHECK(failures, ::umount(mountPoint.path().c_str()) == 0);
+        CHILD_CHECK(failures, ::mount("pz-records-test", mountPoint.path().c_str(), "tmpfs", 0,
+                                      "size=512k,nr_inodes=2,mode=0755") == 0);
+        test::WriteFile(mountPoint.path() + "/record.txt", old, kLogMode);
+        const SaveResult result = SaveRecordToFile(mountPoint.path() + "/record.txt", game);
+        CHILD_CHECK(failures, result == SaveResult::Failed);
+        const std::string problems = CheckLog(mountPoint.path(), e, result);
+        if (!problems.empty()) failures += "without inodes: " + problems;
+    });
+    if (report.failures.rfind(kSkip, 0) == 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here, so no full file system: " << report.failures;
+    }
+    EXPECT_TRUE(report.exited) << "child died with signal " << report.signal;
+    EXPECT_EQ(report.failures, "");
+}
+
+TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
+    const std::uint64_t seed = test::SeedFromEnvironment(0xdead5eed);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with PZ_TEST_SEED=" + std::to_string(seed) + ")");
+    std::mt19937_64 rng(seed);
+    // Valid earlier content, large enough that a save takes a while.
+    std::string old;
+    while (old.size() < 600000) old += test::kWorkedExample;
+    Table best;
+    {
+        PuzzleState s;
+        s.InitTables();
+        best = s.m_best;
+        best[2] = 10;  // what the earlier content leaves
+    }
+    std::vector<PuzzleState> games;
+    std::vector<std::string> prefixes = {old};
+    for (int i = 0; i < 60; ++i) {
+        games.push_back(test::RandomGame(1 + i % 32, 10 + i, seed + static_cast<std::uint64_t>(i), best));
+        const PuzzleState& g = games.back();
+        prefixes.push_back(prefixes.back() + FormatGameRecord(g.m_nDisks, g.m_history, g.m_pos[0]));
+    }
+    TempDir dir;
+    int staleTemps = 0;
+    std::vector<int> reached(prefixes.size(), 0);
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        test::WriteFile(dir / "record.txt", old, kLogMode);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (const PuzzleState& g : games) {
+                if (SaveRecordToFile(dir / "record.txt", g) != SaveResult::Saved) ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(rng() % 40000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "a save failed without any fault";
+
+        const std::string content = test::ReadFile(dir / "record.txt");
+        std::size_t j = 0;
+        while (j < prefixes.size() && prefixes[j] != content) ++j;
+        ASSERT_LT(j, prefixes.size()) << "the log holds " << content.size()
+                                      << " bytes that are not the old content followed by whole records";
+        ++reached[j];
+        EXPECT_EQ(test::Stat(dir / "record.txt").st_mode & 07777, kLogMode);
+        PuzzleState s;
+        s.InitTables();
+        const LoadOutcome out = LoadRecordsFromFile(dir / "record.txt", s);
+        EXPECT_EQ(out.reason, StopReason::EndOfFile) << Describe(out.reason);
+        EXPECT_EQ(out.passed, static_cast<int>(old.size() / 116 + j));
+        for (const std::string& name : dir.OtherEntries({"record.txt"})) {
+            EXPECT_EQ(name.rfind(".record.txt.", 0), 0u) << "unexpected file " << name;
+            ::unlink((dir / name).c_str());
+            ++staleTemps;
+        }
+    }
+    int distinct = 0;
+    for (int count : reached) distinct += count > 0;
+    EXPECT_GT(distinct, 3) << "the kills did not land at varied points";
+    RecordProperty("stale_temporary_files", staleTemps);
+}
+
+}  // namespace
+}  // namespace pz::records

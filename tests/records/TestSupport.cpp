@@ -161,6 +161,30 @@ void PickAndPut(PuzzleState& s, int d, int t, const PlayServices& io) {
     ClearMarks(s);
 }
 
+PuzzleState RandomGame(int n, int moves, std::uint64_t seed, Table& best) {
+    std::mt19937_64 rng(seed);
+    PuzzleState s;
+    s.InitTables();
+    s.m_best = best;
+    s.m_nDisks = n;
+    s.ResetGame();
+    for (int attempt = 0, made = 0; made < moves && attempt < 8 * moves; ++attempt) {
+        const int d = 1 + static_cast<int>(rng() % static_cast<std::uint64_t>(n));
+        const int t = static_cast<int>(rng() % 4);
+        s.m_mark.fill(0);
+        for (int j = d; j >= 1; --j) {
+            if (s.m_pos[j] == s.m_pos[d]) s.m_mark[j] = 1;
+        }
+        if (s.ApplyGroupMove(n, t).applied) {
+            s.PushSnapshot();
+            ++made;
+        }
+    }
+    s.m_mark.fill(0);
+    if (s.IsSolved(n) && s.m_pos[0] < best[n]) best[n] = s.m_pos[0];
+    return s;
+}
+
 std::uint64_t SeedFromEnvironment(std::uint64_t fallback) {
     const char* text = std::getenv("PZ_TEST_SEED");
     if (text == nullptr || *text == '\0') return fallback;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,11 @@ struct MessageRecorder : Messenger {
 PuzzleState FreshGame(int n);
 // Picks up disk d and puts it down on peg t through the play operations.
 void PickAndPut(PuzzleState& s, int d, int t, const PlayServices& io);
+
+// A game of n disks made of up to `moves` random legal moves (a disk and every
+// smaller disk on its peg, to a random peg), priced with `best`. When it ends
+// solved below best[n], best[n] is lowered as the loader would.
+PuzzleState RandomGame(int n, int moves, std::uint64_t seed, Table& best);
 
 // Seed for a randomised test: PZ_TEST_SEED when set, else the given default.
 std::uint64_t SeedFromEnvironment(std::uint64_t fallback);
