@@ -1,15 +1,19 @@
 #include <QApplication>
-#include <QMainWindow>
 
-#include "view/CpzView.h"
+#include "app/CpzApp.h"
+#include "app/Resources.h"
+#include "platform/Profile.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Puzzle of 4-Viv Azivo Zudov"));
-    frame.setCentralWidget(new CpzView(&frame));
-    frame.setGeometry(0, 0, 1024, 768);
-    frame.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(pz::Profile::OrganizationName());
+    QApplication::setApplicationName(pz::Profile::ApplicationName());
+    QApplication::setApplicationVersion(QStringLiteral(PZ_VERSION));
+    QApplication::setWindowIcon(pz::shell::AppIcon());
+
+    pz::shell::CpzApp app;
+    if (!app.InitInstance(QApplication::arguments().mid(1)))
+        return app.ExitCode();
+    return QApplication::exec();
 }

@@ -1,0 +1,83 @@
+// The main window: a fixed 1024 x 768 frame at the top left of the screen,
+// titled "Puzzle of 4-Viv Azivo Zudov" whatever document is open, with the
+// menu, the toolbar, the status bar and the board view in the middle.
+//
+// The board view is created first, so its start of play (and the "n=1"
+// message) has run before the toolbar and status bar exist and long before
+// the window is shown. The frame handles only its own commands (the bar
+// toggles); the others are exposed as actions for CpzApp to connect. A command
+// nobody connects stays disabled, and so does its shortcut.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <map>
+
+#include "app/LockKeys.h"
+
+class CpzView;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+namespace pz {
+class Messenger;
+class RecordLog;
+}  // namespace pz
+
+namespace pz::shell {
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kOuterWidth = 1024;
+    static constexpr int kOuterHeight = 768;
+    static constexpr int kRecentFileSlots = 4;
+
+    // `messenger` and `records` go to the view (null: the real ones).
+    explicit CMainFrame(pz::Messenger* messenger = nullptr, pz::RecordLog* records = nullptr);
+    ~CMainFrame() override;
+
+    CpzView& View() const { return *m_view; }
+    QToolBar& ToolBar() const { return *m_toolBar; }
+    // The action of a command id (menu item, button and shortcuts); null for
+    // ids the frame does not carry.
+    QAction* Action(int id) const;
+
+    // Shows the list's entries in place of the greyed "最近的文件".
+    void SetRecentFiles(const QStringList& paths);
+
+    // What the status bar's first pane shows: the prompt of the item under the
+    // pointer, else "就绪".
+    QString FirstPaneText() const;
+    // The texts of the CAP, NUM and SCRL panes ("" while the lock is off).
+    QStringList IndicatorTexts() const;
+
+signals:
+    void RecentFileChosen(int index);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QAction* AddCommand(int id, const QString& text);
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void ShowLocks(const LockState& state);
+    void KeepOuterSize();
+
+    CpzView* m_view = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_idlePane = nullptr;
+    QLabel* m_indicators[3] = {};
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_recentPlaceholder = nullptr;
+    QAction* m_recentSlots[kRecentFileSlots] = {};
+    std::map<int, QAction*> m_actions;
+    LockKeys* m_lockKeys = nullptr;
+};
+
+}  // namespace pz::shell

@@ -1,0 +1,79 @@
+// The application: start-up, the one document and main window, the profile
+// with its recent-file list, and the commands of the application and the
+// document (file commands, printing, About). The game is the view's alone:
+// none of these commands touches it or "record.txt".
+#pragma once
+
+#include <QObject>
+#include <QPrinter>
+#include <QStringList>
+#include <memory>
+
+#include "app/CpzDoc.h"
+#include "app/ShellDialogs.h"
+#include "platform/Profile.h"
+#include "platform/RecentFiles.h"
+
+namespace pz {
+class Messenger;
+class RecordLog;
+}  // namespace pz
+
+namespace pz::shell {
+
+class CMainFrame;
+
+class CpzApp : public QObject {
+    Q_OBJECT
+
+public:
+    // Null services mean the real ones (Qt's dialogs, the view's own message
+    // box and "record.txt"). The QApplication must exist already.
+    explicit CpzApp(ShellDialogs* dialogs = nullptr, pz::Messenger* messenger = nullptr,
+                    pz::RecordLog* records = nullptr);
+    ~CpzApp() override;
+
+    // The start-up: profile, command line, document and main window (whose
+    // view shows "n=1" while the window is still hidden), then the window is
+    // shown. False when the program should end now, with ExitCode().
+    bool InitInstance(const QStringList& args);
+    int ExitCode() const { return m_exitCode; }
+
+    CMainFrame* Frame() const { return m_frame.get(); }
+    const CpzDoc& Document() const { return m_doc; }
+    const RecentFiles& Recent() const { return m_recent; }
+    QPrinter& Printer() { return m_printer; }
+
+    // The command handlers, connected to the frame's actions.
+    void OnAppAbout();
+    void OnFileNew();
+    void OnFileOpen();
+    void OnOpenRecentFile(int index);
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+    void OnAppExit();
+
+private:
+    void CreateFrame();
+    void ConnectCommands();
+    bool OpenDocumentFile(const QString& path);
+    bool SaveDocumentAs(const QString& path);
+    void AddToRecentFiles(const QString& path);
+    bool PrintDirect(const QString& printerName);
+
+    std::unique_ptr<ShellDialogs> m_ownDialogs;
+    ShellDialogs* m_dialogs;
+    pz::Messenger* m_messenger;
+    pz::RecordLog* m_records;
+    Profile m_profile;
+    RecentFiles m_recent;
+    CpzDoc m_doc;
+    QPrinter m_printer;
+    std::unique_ptr<CMainFrame> m_frame;
+    int m_exitCode = 0;
+};
+
+}  // namespace pz::shell

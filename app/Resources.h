@@ -1,0 +1,17 @@
+// The program's pictures, compiled in from res/pz.qrc.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace pz::shell {
+
+// The three stacked toy blocks, at 16, 32 and 48 pixels.
+QIcon AppIcon();
+// The dog-eared page with a red heading, at 16 and 32 pixels.
+QIcon DocumentIcon();
+// Toolbar image `index` (0..7 in button order, separators not counted), 16 x 15.
+QPixmap ToolbarImage(int index);
+constexpr int kToolbarImageCount = 8;
+
+}  // namespace pz::shell

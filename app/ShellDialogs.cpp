@@ -1,0 +1,56 @@
+#include "app/ShellDialogs.h"
+
+#include <QFileDialog>
+#include <QPrinter>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+
+#include "app/Commands.h"
+
+namespace pz::shell {
+
+void QtShellDialogs::Report(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, AppName(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString QtShellDialogs::ChooseFileToOpen(QWidget* parent)
+{
+    // The dialogs leave the current directory alone, so "record.txt" is always
+    // the one in the folder the program was started from.
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), QString(),
+                                        QStringLiteral("所有文件 (*)"));
+}
+
+QString QtShellDialogs::ChooseFileToSave(QWidget* parent, const QString& proposed)
+{
+    // QFileDialog asks before it returns the name of an existing file.
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("另存为"), proposed,
+                                        QStringLiteral("所有文件 (*)"));
+}
+
+bool QtShellDialogs::ConfirmPrint(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtShellDialogs::Preview(QWidget* parent, QPrinter& printer,
+                             const std::function<void(QPrinter&)>& paint)
+{
+    QPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
+                     [&paint](QPrinter* target) { paint(*target); });
+    dialog.exec();
+}
+
+void QtShellDialogs::PrintSetup(QWidget* parent, QPrinter& printer)
+{
+    QPageSetupDialog dialog(&printer, parent);
+    dialog.exec();
+}
+
+}  // namespace pz::shell
