@@ -54,8 +54,9 @@ constexpr const char* kHelp =
     "that range too.\n"
     "\n"
     "Exit status:\n"
-    "  best   0; a missing or unreadable FILE gives the starting table and a note\n"
-    "         on standard error\n"
+    "  best   0; a missing or unreadable FILE gives the starting table, and a log\n"
+    "         where loading stops early gives its table, each with a one-line\n"
+    "         note on standard error\n"
     "  check  0 when loading reaches the end of FILE, 1 when it stops early,\n"
     "         2 when FILE cannot be read\n"
     "  show   0 when game K passed, 1 when loading stops inside or before it,\n"
@@ -361,9 +362,11 @@ int main(int argc, char** argv) {
     int game = 0;
     bool gameGiven = false;
     bool optionsDone = false;
+    // Help wins over any usage error before it, as long as it is an option.
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (!optionsDone && (arg == "-h" || arg == "--help")) {
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help") {
             std::fputs(kHelp, stdout);
             return 0;
         }

@@ -419,9 +419,14 @@ TEST(PzRecordsCommandLine, HelpExplainsCommandsStatusesAndIgnoredBytes) {
 TEST(PzRecordsCommandLine, DoubleDashLetsAFileStartWithADash) {
     TempDir dir;
     fs::copy_file(Fixture("valid-lf.txt"), dir.path / "-log");
-    const ToolRun run = RunTool({"best", "--", "-log"}, dir.path);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, BestTable({{1, 3}, {2, 10}}));
+    fs::copy_file(Fixture("valid-lf.txt"), dir.path / "--help");
+    for (const char* name : {"-log", "--help"}) {
+        SCOPED_TRACE(name);
+        const ToolRun run = RunTool({"best", "--", name}, dir.path);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, BestTable({{1, 3}, {2, 10}}));
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 // ---- hostile files ---------------------------------------------------------
