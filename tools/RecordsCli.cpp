@@ -402,10 +402,13 @@ int main(int argc, char** argv) {
     if (words.size() > 2) return UsageError("too many arguments: " + command + " takes at most one FILE");
     const std::string path = words.size() == 2 ? words[1] : pz::records::kRecordFileName;
     if (path.empty()) return UsageError("FILE is an empty name");
-    if (command == "show") {
-        if (!gameGiven) return UsageError("show needs --game K");
-        return RunShow(path, game);
+    if (command == "show" && !gameGiven) return UsageError("show needs --game K");
+    if (command != "show" && gameGiven) return UsageError("--game belongs to show, not " + command);
+    const int status = command == "best" ? RunBest(path) : command == "check" ? RunCheck(path) : RunShow(path, game);
+    // A table cut short on a full disk must not pass for the whole table.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "pz-records: cannot write to standard output\n");
+        return 2;
     }
-    if (gameGiven) return UsageError("--game belongs to show, not " + command);
-    return command == "best" ? RunBest(path) : RunCheck(path);
+    return status;
 }

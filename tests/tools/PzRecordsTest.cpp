@@ -36,13 +36,19 @@ struct ToolRun {
 
 // Runs pz-records with args in dir; a run that hangs is killed after a
 // minute so the test reports it instead of blocking the suite.
-ToolRun RunTool(const std::vector<std::string>& args, const fs::path& dir = fs::current_path()) {
+ToolRun RunTool(const std::vector<std::string>& args, const fs::path& dir = fs::current_path(),
+                const char* stdoutPath = nullptr) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(outPipe[1], 1);
+        if (stdoutPath != nullptr) {
+            const int out = ::open(stdoutPath, O_WRONLY);
+            if (out < 0) ::_exit(127);
+            ::dup2(out, 1);
+        }
         ::dup2(errPipe[1], 2);
         ::close(outPipe[0]);
         ::close(errPipe[0]);
@@ -297,6 +303,47 @@ TEST(PzRecordsShow, DrawsEveryPositionOfAGameRecord) {
               "   |   |   |   2\n"
               "---0---1---2---3\n"
               "result: lowered the best count for N=2 from 21 to 10\n");
+}
+
+TEST(PzRecordsShow, LineEndsChangeOnlyTheLineNumbers) {
+    const ToolRun crlf = RunTool({"show", Fixture("valid-crlf.txt"), "--game", "4"});
+    const ToolRun lf = RunTool({"show", Fixture("valid-lf.txt"), "--game", "4"});
+    const ToolRun oneLine = RunTool({"show", Fixture("valid-one-line.txt"), "--game", "4"});
+    for (const ToolRun* run : {&crlf, &lf, &oneLine}) EXPECT_EQ(run->status, 0);
+    EXPECT_EQ(crlf.out, lf.out);
+    EXPECT_EQ(oneLine.out,
+              "game 4 at line 1: N=1 S=4 T=3\n"
+              "opening position, counter 0\n"
+              "   1   |   |   |\n"
+              "---0---1---2---3\n"
+              "step 1 (snapshot line 2, line 1): group {1} from peg 0 to peg 1, cost 1, counter 1\n"
+              "   |   1   |   |\n"
+              "---0---1---2---3\n"
+              "step 2 (snapshot line 3, line 1): group {1} from peg 1 to peg 2, cost 1, counter 2\n"
+              "   |   |   1   |\n"
+              "---0---1---2---3\n"
+              "step 3 (snapshot line 4, line 1): group {1} from peg 2 to peg 3, cost 1, counter 3\n"
+              "   |   |   |   1\n"
+              "---0---1---2---3\n"
+              "result: lowered the best count for N=1 from 8 to 3\n");
+    // Game 4 starts on line 30 of the other two; its snapshot lines 2..4 are lines 33..35.
+    std::string numbered = oneLine.out;
+    const std::pair<std::string, std::string> renumber[] = {
+        {"at line 1:", "at line 30:"},
+        {"snapshot line 2, line 1)", "snapshot line 2, line 33)"},
+        {"snapshot line 3, line 1)", "snapshot line 3, line 34)"},
+        {"snapshot line 4, line 1)", "snapshot line 4, line 35)"}};
+    for (const auto& [from, to] : renumber) numbered.replace(numbered.find(from), from.size(), to);
+    EXPECT_EQ(crlf.out, numbered);
+}
+
+TEST(PzRecordsCommandLine, AFullOutputIsAnError) {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0) GTEST_SKIP() << "no /dev/full here";
+    ::close(fd);
+    const ToolRun run = RunTool({"best", Fixture("valid-lf.txt")}, fs::current_path(), "/dev/full");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "pz-records: cannot write to standard output\n");
 }
 
 TEST(PzRecordsShow, GroupJumpsAndGamesWithoutSteps) {
