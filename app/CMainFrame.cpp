@@ -272,7 +272,8 @@ bool CMainFrame::event(QEvent* e)
     const bool result = QMainWindow::event(e);
     switch (e->type()) {
     case QEvent::Show:
-        // The window manager adds its frame after mapping; look again then.
+        KeepOuterSize();
+        // A window manager adds its frame after mapping; look again then.
         QTimer::singleShot(0, this, &CMainFrame::KeepOuterSize);
         QTimer::singleShot(200, this, &CMainFrame::KeepOuterSize);
         break;

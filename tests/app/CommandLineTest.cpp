@@ -1,0 +1,56 @@
+// What each command line asks for. Switches start with "-" only: on this
+// system "/x" is a path and must open that file.
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+namespace pz::shell {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Case {
+    const char* name;
+    QStringList args;
+    Action action;
+    QString file;
+    QString printer;
+    bool ignoredSwitch;
+};
+
+class CommandLineCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineCases, Parse)
+{
+    const Case& c = GetParam();
+    const CommandLine line = CommandLine::Parse(c.args);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.fileName, c.file);
+    EXPECT_EQ(line.printerName, c.printer);
+    EXPECT_EQ(line.ignoredLaunchSwitch, c.ignoredSwitch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CommandLineCases,
+    ::testing::Values(
+        Case{"empty", {}, Action::FileNew, {}, {}, false},
+        Case{"file", {"game.pz"}, Action::FileOpen, "game.pz", {}, false},
+        Case{"slash_is_a_path", {"/tmp/p"}, Action::FileOpen, "/tmp/p", {}, false},
+        Case{"first_file_wins", {"a", "b"}, Action::FileOpen, "a", {}, false},
+        Case{"print", {"-p", "a"}, Action::FilePrint, "a", {}, false},
+        Case{"print_any_case", {"-P", "a"}, Action::FilePrint, "a", {}, false},
+        Case{"print_without_file_is_plain", {"-p"}, Action::FileNew, {}, {}, false},
+        Case{"print_to", {"-pt", "a", "lp0", "drv", "port"}, Action::FilePrintTo, "a", "lp0",
+             false},
+        Case{"register", {"-Register"}, Action::Register, {}, {}, false},
+        Case{"regserver", {"-regserver"}, Action::Register, {}, {}, false},
+        Case{"unregister", {"-Unregister"}, Action::Unregister, {}, {}, false},
+        Case{"unregserver", {"-UNREGSERVER"}, Action::Unregister, {}, {}, false},
+        Case{"dde_starts_plainly", {"-dde"}, Action::FileNew, {}, {}, true},
+        Case{"embedding_with_file", {"-Embedding", "a"}, Action::FileOpen, "a", {}, true},
+        Case{"unknown_switch_ignored", {"-zz", "a"}, Action::FileOpen, "a", {}, false},
+        Case{"lone_dash_is_a_file", {"-"}, Action::FileOpen, "-", {}, false}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace pz::shell

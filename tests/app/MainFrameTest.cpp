@@ -1,0 +1,288 @@
+// The main window as the player meets it: the menu tree with its texts, order
+// and enabled states, the toolbar, the status bar's prompts and lock panes,
+// the bar toggles, the fixed geometry, and the shortcuts that must not reach
+// the game.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QEnterEvent>
+
+#include "ShellFakes.h"
+#include "app/Commands.h"
+
+namespace pz::shell {
+namespace {
+
+using testing::RunningShell;
+
+// "text" for an enabled item, "text [off]" for a greyed one, "[x]" appended
+// while checked; "-" for a separator. Hidden items are left out.
+QStringList Describe(const QMenu& menu)
+{
+    QStringList items;
+    for (QAction* action : menu.actions()) {
+        if (!action->isVisible())
+            continue;
+        if (action->isSeparator()) {
+            items << QStringLiteral("-");
+            continue;
+        }
+        QString item = action->text();
+        if (!action->isEnabled())
+            item += QStringLiteral(" [off]");
+        if (action->isChecked())
+            item += QStringLiteral(" [x]");
+        items << item;
+    }
+    return items;
+}
+
+QMenu* MenuNamed(QMenuBar* bar, const QString& title)
+{
+    for (QAction* action : bar->actions())
+        if (action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+class MainFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing::ClearProfile();
+        ASSERT_TRUE(shell.Start());
+    }
+    void TearDown() override { testing::ClearProfile(); }
+
+    RunningShell shell;
+};
+
+TEST_F(MainFrame, MenuTreeHasItsTextsInOrderWithUnhandledCommandsGreyed)
+{
+    QMenuBar* bar = shell.Frame().menuBar();
+    QStringList titles;
+    for (QAction* action : bar->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"文件(&F)", "编辑(&E)", "视图(&V)", "帮助(&H)"}));
+
+    const struct {
+        const char* title;
+        QStringList items;
+    } menus[] = {
+        {"文件(&F)",
+         {"新建(&N)\tCtrl+N", "打开(&O)...\tCtrl+O", "保存(&S)\tCtrl+S", "另存为(&A)...", "-",
+          "打印(&P)...\tCtrl+P", "打印预览(&V)", "打印设置(&R)...", "-", "最近的文件 [off]", "-",
+          "退出(&X)"}},
+        {"编辑(&E)",
+         {"撤消(&U)\tCtrl+Z [off]", "-", "剪切(&T)\tCtrl+X [off]", "复制(&C)\tCtrl+C [off]",
+          "粘贴(&P)\tCtrl+V [off]"}},
+        {"视图(&V)", {"工具栏(&T) [x]", "状态栏(&S) [x]"}},
+        {"帮助(&H)", {"关于 pz(&A)..."}},
+    };
+    for (const auto& expected : menus) {
+        QMenu* menu = MenuNamed(bar, QString::fromUtf8(expected.title));
+        ASSERT_NE(menu, nullptr) << expected.title;
+        EXPECT_EQ(Describe(*menu), expected.items) << expected.title;
+    }
+}
+
+TEST_F(MainFrame, EveryItemCarriesItsPromptAndToolbarButtonsTheirTooltips)
+{
+    const struct {
+        int id;
+        const char* prompt;
+        const char* tip;
+    } cases[] = {
+        {ID_FILE_NEW, "创建新文档", "新建"},
+        {ID_FILE_OPEN, "打开现有文档", "打开"},
+        {ID_FILE_SAVE, "保存活动文档", "保存"},
+        {ID_FILE_SAVE_AS, "用新名称保存活动文档", nullptr},
+        {ID_FILE_PRINT, "打印活动文档", "打印"},
+        {ID_FILE_PRINT_PREVIEW, "显示整页", nullptr},
+        {ID_FILE_PRINT_SETUP, "更改打印机选项和打印选项", nullptr},
+        {ID_APP_EXIT, "退出应用程序；提示保存文档", nullptr},
+        {ID_EDIT_UNDO, "撤消上一操作", nullptr},
+        {ID_EDIT_CUT, "剪切选定内容并将其放到剪贴板上", "剪切"},
+        {ID_EDIT_COPY, "复制选定内容并将其放到剪贴板上", "复制"},
+        {ID_EDIT_PASTE, "插入剪贴板内容", "粘贴"},
+        {ID_VIEW_TOOLBAR, "显示或隐藏工具栏", nullptr},
+        {ID_VIEW_STATUS_BAR, "显示或隐藏状态栏", nullptr},
+        {ID_APP_ABOUT, "显示程序信息、版本号和版权", "关于"},
+    };
+    for (const auto& c : cases) {
+        QAction* action = shell.Frame().Action(c.id);
+        ASSERT_NE(action, nullptr) << c.id;
+        EXPECT_EQ(action->statusTip(), QString::fromUtf8(c.prompt)) << c.id;
+        if (c.tip) {
+            EXPECT_EQ(action->toolTip(), QString::fromUtf8(c.tip)) << c.id;
+        }
+    }
+}
+
+TEST_F(MainFrame, ToolbarHoldsTenItemsWithDistinctImagesAndEditButtonsDisabled)
+{
+    QToolBar& bar = shell.Frame().ToolBar();
+    const int expected[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT,
+                            ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_FILE_PRINT, ID_APP_ABOUT};
+    const QList<QAction*> actions = bar.actions();
+    ASSERT_EQ(actions.size(), 10);
+    QList<QImage> images;
+    for (int i = 0; i < 10; ++i) {
+        if (expected[i] == 0) {
+            EXPECT_TRUE(actions[i]->isSeparator()) << "item " << i + 1;
+            continue;
+        }
+        EXPECT_EQ(actions[i]->data().toInt(), expected[i]) << "item " << i + 1;
+        const QImage image = actions[i]->icon().pixmap(QSize(16, 15)).toImage();
+        EXPECT_FALSE(image.isNull()) << "item " << i + 1;
+        EXPECT_FALSE(images.contains(image)) << "item " << i + 1 << " repeats an image";
+        images << image;
+        const bool editing = expected[i] == ID_EDIT_CUT || expected[i] == ID_EDIT_COPY ||
+                             expected[i] == ID_EDIT_PASTE;
+        EXPECT_EQ(actions[i]->isEnabled(), !editing) << "item " << i + 1;
+    }
+    EXPECT_EQ(bar.iconSize(), QSize(16, 15));
+    EXPECT_TRUE(bar.isMovable());
+    EXPECT_TRUE(bar.isFloatable());
+    EXPECT_EQ(bar.allowedAreas(), Qt::AllToolBarAreas);
+    EXPECT_EQ(shell.Frame().toolBarArea(&bar), Qt::TopToolBarArea);
+}
+
+TEST_F(MainFrame, HoveringAButtonShowsItsPromptThenReady)
+{
+    EXPECT_EQ(shell.Frame().FirstPaneText(), QStringLiteral("就绪"));
+    auto* about = qobject_cast<QToolButton*>(
+        shell.Frame().ToolBar().widgetForAction(shell.Frame().Action(ID_APP_ABOUT)));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->toolTip(), QStringLiteral("关于"));
+
+    // The pointer entering and leaving the button, as the window system reports it.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), about->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(about, &enter);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shell.Frame().FirstPaneText() == QStringLiteral("显示程序信息、版本号和版权"); },
+        2000))
+        << shell.Frame().FirstPaneText().toStdString();
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(about, &leave);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shell.Frame().FirstPaneText() == QStringLiteral("就绪"); }, 2000))
+        << shell.Frame().FirstPaneText().toStdString();
+}
+
+TEST_F(MainFrame, LockPanesFollowTheLockKeys)
+{
+    ASSERT_TRUE(shell.Activate());
+    EXPECT_EQ(shell.Frame().IndicatorTexts(), (QStringList{"", "", ""}));
+    QWindow* window = shell.Frame().windowHandle();
+    const struct {
+        Qt::Key key;
+        QStringList shown;
+    } steps[] = {
+        {Qt::Key_CapsLock, {"CAP", "", ""}},
+        {Qt::Key_NumLock, {"CAP", "NUM", ""}},
+        {Qt::Key_ScrollLock, {"CAP", "NUM", "SCRL"}},
+        {Qt::Key_CapsLock, {"", "NUM", "SCRL"}},
+        {Qt::Key_A, {"", "NUM", "SCRL"}},
+        {Qt::Key_NumLock, {"", "", "SCRL"}},
+        {Qt::Key_ScrollLock, {"", "", ""}},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(window, step.key);
+        EXPECT_EQ(shell.Frame().IndicatorTexts(), step.shown) << int(step.key);
+    }
+}
+
+TEST_F(MainFrame, BarTogglesHideAndShowTheBarsAndGiveTheViewTheirSpace)
+{
+    QApplication::processEvents();
+    const int height = shell.View().height();
+    const int toolbarHeight = shell.Frame().ToolBar().height();
+    QAction* toolbar = shell.Frame().Action(ID_VIEW_TOOLBAR);
+    QAction* statusbar = shell.Frame().Action(ID_VIEW_STATUS_BAR);
+
+    toolbar->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(toolbar->isChecked());
+    EXPECT_FALSE(shell.Frame().ToolBar().isVisible());
+    const int withoutToolbar = shell.View().height();
+    EXPECT_GT(withoutToolbar, height);
+
+    statusbar->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(statusbar->isChecked());
+    EXPECT_FALSE(shell.Frame().statusBar()->isVisible());
+    EXPECT_GT(shell.View().height(), withoutToolbar);
+
+    toolbar->trigger();
+    statusbar->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(toolbar->isChecked());
+    EXPECT_TRUE(statusbar->isChecked());
+    EXPECT_TRUE(shell.Frame().ToolBar().isVisible());
+    EXPECT_TRUE(shell.Frame().statusBar()->isVisible());
+    EXPECT_EQ(shell.Frame().ToolBar().height(), toolbarHeight);
+    EXPECT_EQ(shell.View().height(), height);
+}
+
+TEST_F(MainFrame, ToolbarDockedAtTheLeftGivesTheViewItsHeight)
+{
+    const QSize before = shell.View().size();
+    shell.Frame().addToolBar(Qt::LeftToolBarArea, &shell.Frame().ToolBar());
+    QApplication::processEvents();
+    EXPECT_EQ(shell.Frame().toolBarArea(&shell.Frame().ToolBar()), Qt::LeftToolBarArea);
+    EXPECT_GT(shell.View().height(), before.height());
+}
+
+TEST_F(MainFrame, WindowIsFixedAt1024By768AtTheTopLeftWithoutMinimiseOrMaximise)
+{
+    CMainFrame& frame = shell.Frame();
+    EXPECT_TRUE(frame.isVisible());
+    // The outer size counts whatever frame the platform reports.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.frameGeometry() == QRect(0, 0, 1024, 768); },
+                                2000))
+        << frame.frameGeometry().x() << "," << frame.frameGeometry().y() << " "
+        << frame.frameGeometry().width() << "x" << frame.frameGeometry().height();
+    EXPECT_EQ(frame.minimumSize(), frame.maximumSize());
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Puzzle of 4-Viv Azivo Zudov"));
+    const Qt::WindowFlags flags = frame.windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(frame.windowIcon().isNull());
+}
+
+TEST_F(MainFrame, EditAndPaneShortcutsDoNothingToTheGameWhilePrintShortcutWorks)
+{
+    ASSERT_TRUE(shell.Activate());
+    shell.PlayOneMove();
+    ASSERT_EQ(shell.Game().m_pos[1], 1) << "the click move did not happen";
+    const testing::GameView before = testing::Capture(shell.Game());
+
+    const QKeyCombination keys[] = {
+        Qt::CTRL | Qt::Key_Z,     Qt::ALT | Qt::Key_Backspace, Qt::CTRL | Qt::Key_X,
+        Qt::SHIFT | Qt::Key_Delete, Qt::CTRL | Qt::Key_C,      Qt::CTRL | Qt::Key_Insert,
+        Qt::CTRL | Qt::Key_V,     Qt::SHIFT | Qt::Key_Insert,  QKeyCombination(Qt::Key_F6),
+        Qt::SHIFT | Qt::Key_F6,
+    };
+    for (QKeyCombination key : keys) {
+        QTest::keyClick(&shell.Frame(), key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(testing::Capture(shell.Game()) == before)
+            << QKeySequence(key).toString().toStdString() << " changed the game";
+    }
+    EXPECT_EQ(shell.dialogs.printDialogs, 0);
+    // A live shortcut, so the silence above is not just keys going nowhere.
+    QTest::keyClick(&shell.Frame(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(shell.dialogs.printDialogs, 1);
+}
+
+}  // namespace
+}  // namespace pz::shell

@@ -1,0 +1,165 @@
+// Stand-ins for the user and the record log, so the shell can be driven
+// without modal boxes, file dialogs or a "record.txt".
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QPrinter>
+#include <QSettings>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ShellDialogs.h"
+#include "engine/Play.h"
+#include "engine/PuzzleState.h"
+#include "platform/Profile.h"
+
+namespace pz::shell::testing {
+
+// Records every game message; `onMessage` runs while the "box" would be up.
+class RecordingMessenger : public pz::Messenger {
+public:
+    void ShowMessage(const std::string& text) override
+    {
+        messages.push_back(text);
+        if (onMessage)
+            onMessage(text);
+    }
+    std::vector<std::string> messages;
+    std::function<void(const std::string&)> onMessage;
+};
+
+// Counts the record log's use; holds no records.
+class CountingRecordLog : public pz::RecordLog {
+public:
+    void LoadRecords(pz::PuzzleState&) override { ++loads; }
+    void SaveRecord(const pz::PuzzleState&) override { ++saves; }
+    int loads = 0;
+    int saves = 0;
+};
+
+// Answers the shell's dialogs from queues filled by the test; an empty queue
+// answers "cancel".
+class FakeDialogs : public ShellDialogs {
+public:
+    void Report(QWidget*, const QString& text) override
+    {
+        reports.append(text);
+        if (onReport)
+            onReport(text);
+    }
+    QString ChooseFileToOpen(QWidget*) override { return Next(openAnswers); }
+    QString ChooseFileToSave(QWidget*, const QString& proposed) override
+    {
+        proposedNames.append(proposed);
+        return Next(saveAnswers);
+    }
+    bool ConfirmPrint(QWidget*, QPrinter& printer) override
+    {
+        ++printDialogs;
+        if (printToFile.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printToFile);
+        return true;
+    }
+    void Preview(QWidget*, QPrinter&, const std::function<void(QPrinter&)>& paint) override
+    {
+        ++previews;
+        if (previewToFile.isEmpty())
+            return;
+        QPrinter page(QPrinter::HighResolution);
+        page.setOutputFormat(QPrinter::PdfFormat);
+        page.setOutputFileName(previewToFile);
+        paint(page);
+    }
+    void PrintSetup(QWidget*, QPrinter&) override { ++setups; }
+
+    std::deque<QString> openAnswers;
+    std::deque<QString> saveAnswers;
+    QString printToFile;
+    QString previewToFile;
+    QStringList reports;
+    QStringList proposedNames;
+    std::function<void(const QString&)> onReport;
+    int printDialogs = 0;
+    int previews = 0;
+    int setups = 0;
+
+private:
+    static QString Next(std::deque<QString>& answers)
+    {
+        if (answers.empty())
+            return {};
+        QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// Empties the program's profile (in the tests' scratch folder).
+inline void ClearProfile()
+{
+    pz::Profile().RemoveAll();
+}
+
+// The parts of a game a player could see or get back to.
+struct GameView {
+    pz::Table pos, mark, best;
+    int disks, cursor;
+    std::size_t historySize;
+    friend bool operator==(const GameView&, const GameView&) = default;
+};
+
+inline GameView Capture(const pz::PuzzleState& s)
+{
+    return {s.m_pos, s.m_mark, s.m_best, s.m_nDisks, s.m_nCursor, s.m_history.size()};
+}
+
+}  // namespace pz::shell::testing
+
+#include <QTest>
+#include <memory>
+
+#include "app/CMainFrame.h"
+#include "app/CpzApp.h"
+#include "view/CpzView.h"
+
+namespace pz::shell::testing {
+
+// A started program with every outside service faked. The app is declared
+// last so it goes before the fakes it uses.
+struct RunningShell {
+    FakeDialogs dialogs;
+    RecordingMessenger messenger;
+    CountingRecordLog records;
+    std::unique_ptr<CpzApp> app;
+
+    bool Start(const QStringList& args = {})
+    {
+        app = std::make_unique<CpzApp>(&dialogs, &messenger, &records);
+        return app->InitInstance(args);
+    }
+    CMainFrame& Frame() const { return *app->Frame(); }
+    CpzView& View() const { return Frame().View(); }
+    const pz::PuzzleState& Game() const { return View().state(); }
+
+    // Makes the frame the active window, so shortcuts reach it.
+    bool Activate() const
+    {
+        Frame().activateWindow();
+        return QTest::qWaitForWindowActive(&Frame());
+    }
+
+    // Moves disk 1 from peg 0 to peg 1 with two clicks, as a player would.
+    void PlayOneMove() const
+    {
+        QTest::mouseClick(&View(), Qt::LeftButton, {}, QPoint(100, 650));
+        QTest::mouseClick(&View(), Qt::LeftButton, {}, QPoint(300, 650));
+    }
+};
+
+}  // namespace pz::shell::testing
