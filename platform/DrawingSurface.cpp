@@ -1,5 +1,6 @@
 #include "platform/DrawingSurface.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <QRect>
 #include <algorithm>
@@ -84,11 +85,10 @@ void DrawingSurface::SlantedLine(QPoint from, QPoint to, const Pen& pen) {
 
 void DrawingSurface::TextOut(int x, int y, QStringView text, const PointFont& font,
                              QColor textColour, QColor backColour) {
-    const QString s = text.toString();
-    m_painter.fillRect(QRect(x, y, font.TextWidth(s), font.cellHeight()), backColour);
-    m_painter.setFont(font.font());
-    m_painter.setPen(textColour);
-    m_painter.drawText(QPoint(x, y + font.baseline()), s);
+    const qreal ratio = m_painter.device()->devicePixelRatio();
+    m_painter.drawImage(QPoint(x, y), font.Cell(text.toString(), textColour, backColour, ratio));
 }
+
+void DrawingSurface::Fill(const QRect& area, QColor colour) { m_painter.fillRect(area, colour); }
 
 }  // namespace pz::platform

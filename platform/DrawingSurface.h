@@ -26,6 +26,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QRect>
 #include <QStringView>
 
 class QPainter;
@@ -49,6 +50,9 @@ public:
     DrawingSurface& operator=(const DrawingSurface&) = delete;
 
     void Line(QPoint from, QPoint to, const Pen& pen);
+    // Paints exactly the pixels of `area`: the same as its rows drawn as
+    // 1-wide lines from its left edge to one past its right edge, in one go.
+    void Fill(const QRect& area, QColor colour);
     void TextOut(int x, int y, QStringView text, const PointFont& font, QColor textColour,
                  QColor backColour);
 

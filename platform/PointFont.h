@@ -13,13 +13,19 @@
 // so a disk's 19-px number stays inside the disk's 20-px level. The baseline
 // divides the cell in the ratio of the face's ascent to its descent.
 //
-// Building a QFont and its metrics is the costly part of a label, so a
-// PointFont is made once and kept by whoever draws many labels.
+// Building a QFont and its metrics, and laying out and rasterising a text, are
+// the costly parts of a label. So a PointFont is made once and kept by whoever
+// draws many labels, and it keeps the finished cells it has rendered: the
+// board redraws the same numbers on every press.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QString>
+#include <map>
+#include <tuple>
 
 namespace pz::platform {
 
@@ -47,11 +53,21 @@ public:
     int baseline() const { return m_baseline; }
     int TextWidth(const QString& text) const { return m_metrics.horizontalAdvance(text); }
 
+    // The whole cell of `text`, background and glyphs, rendered at the given
+    // device-pixel ratio. The reference stays valid until the next call.
+    const QImage& Cell(const QString& text, QColor ink, QColor back, qreal devicePixelRatio) const;
+
 private:
+    using CellKey = std::tuple<QString, QRgb, QRgb, qreal>;
+    // Enough for a whole board (33 rows, 32 disks each marked or not, a title);
+    // the cache is emptied when it grows past it.
+    static constexpr std::size_t kMaxCells = 256;
+
     int m_tenths;
     QFont m_font;
     QFontMetrics m_metrics;
     int m_baseline;
+    mutable std::map<CellKey, QImage> m_cells;
 };
 
 }  // namespace pz::platform

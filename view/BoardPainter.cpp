@@ -1,6 +1,7 @@
 #include "view/BoardPainter.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <cstdio>
 
@@ -83,11 +84,11 @@ void BoardPainter::DrawDisks(const PuzzleState& s) {
             const Rgb ink = DiskOutlineColour(d);
             const Point label = LabelPosition(q, d, top);
             if (s.m_mark[d] != 0) {
-                const platform::Pen fill = FillPen(d);
+                // The 15 fill lines, each leaving its end point out, in one go.
                 const FillLines lines = DiskFillLines(q, d, top);
-                for (int y = lines.firstY; y <= lines.lastY; ++y) {
-                    m_surface->Line({lines.fillStartX, y}, {lines.fillEndX, y}, fill);
-                }
+                m_surface->Fill(QRect(QPoint(lines.fillStartX, lines.firstY),
+                                      QPoint(lines.fillEndX - 1, lines.lastY)),
+                                FillPen(d).colour);
                 const Rgb back = DiskFillColour(d);
                 DrawLabel(text, label.x, label.y, kLabelPointSize, ink.r, ink.g, ink.b, back.r,
                           back.g, back.b);
