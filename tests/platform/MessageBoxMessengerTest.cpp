@@ -1,0 +1,66 @@
+#include "platform/MessageBoxMessenger.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+
+#include "ModalWatcher.h"
+
+namespace pz::platform {
+namespace {
+
+// A window that counts what reaches it.
+class CountingWidget : public QWidget {
+public:
+    int paints = 0;
+    int presses = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST(MessageBoxMessenger, ShowsCaptionTextAndOneOkAndWaitsForIt) {
+    ModalWatcher watcher;
+    MessageBoxMessenger messenger;
+    messenger.ShowMessage("n=7: 123");
+    ASSERT_EQ(watcher.seen().size(), 1u) << "ShowMessage returned without a box";
+    const SeenBox& box = watcher.seen().front();
+    EXPECT_EQ(box.caption, "4-Viv Azivo Zudov");
+    EXPECT_EQ(box.text, "n=7: 123");
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_TRUE(box.hasOk);
+}
+
+TEST(MessageBoxMessenger, WhileOpenPaintsAreServedAndPressesBlocked) {
+    CountingWidget board;
+    board.resize(200, 100);
+    board.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&board));
+    MessageBoxMessenger messenger(&board);
+
+    int paintsBefore = -1;
+    ModalWatcher watcher([&](QMessageBox&) {
+        if (paintsBefore < 0) {
+            paintsBefore = board.paints;
+            // A press through the window system, as a player's would come.
+            QTest::mouseClick(board.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+            board.update();
+            return false;
+        }
+        return board.paints > paintsBefore;
+    });
+    messenger.ShowMessage("n=2");
+
+    ASSERT_EQ(watcher.seen().size(), 1u);
+    EXPECT_FALSE(watcher.gaveUp()) << "no paint was served while the box was open";
+    EXPECT_EQ(board.presses, 0) << "a press reached the window behind the box";
+
+    // The same press reaches it once the box is gone.
+    QTest::mouseClick(board.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(board.presses, 1);
+}
+
+}  // namespace
+}  // namespace pz::platform
