@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "records/RecordFormat.h"
@@ -30,6 +32,16 @@ const char* Describe(StopReason reason) {
 }
 
 namespace {
+
+// Disk named by each byte as DiskOfSymbol decodes it, looked up once per field character.
+struct SymbolTable {
+    std::array<std::uint8_t, 256> disk{};
+    constexpr SymbolTable() {
+        for (int c = '1'; c <= '9'; ++c) disk[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+        for (int c = 'A'; c <= 'Z'; ++c) disk[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+    }
+};
+inline constexpr SymbolTable kSymbols{};
 
 class Replayer {
 public:
@@ -73,46 +85,75 @@ public:
     }
 
 private:
+    // Marks 1..n are rewritten by every step; these clear what a step that
+    // stops early has not reached yet, as if all had been cleared first.
+    void ClearMarks(int from, int n) {
+        for (int d = from; d <= n; ++d) m_s.m_mark[d] = 0;
+    }
+
     // EndOfFile here means "the step passed".
     StopReason Step(const GameRecordInfo& info, int index) {
         const int n = info.n;
-        // Symbols 1..9 and A..Z name disks 1..35; entries above n are never looked at.
-        std::array<std::int32_t, 36> nk{};
-        m_s.m_mark.fill(0);
+        // Symbols 1..9 and A..Z name disks 1..35; entry 0 collects the
+        // characters that name no disk. Entries 0 and above n are never read.
+        std::array<std::int8_t, 48> nk{};
+        // Every mark is cleared before a step. The first step of the load clears
+        // the whole table and the first of each game record entries 0..32; after
+        // that only marks 1..n can be set, and the step rewrites each of them.
+        if (m_firstStep) {
+            m_s.m_mark.fill(0);
+            m_firstStep = false;
+        } else if (index == 2) {
+            std::fill_n(m_s.m_mark.begin(), kMaxDisks + 1, 0);
+        }
         const bool atLineStart = m_in.SkipSpace();
         StepInfo step;
         step.snapshotIndex = index;
         step.line = m_in.line();
-        if (!atLineStart) return StopReason::MissingField;
+        if (!atLineStart) {
+            ClearMarks(1, n);
+            return StopReason::MissingField;
+        }
         for (int p = 0; p < kPegCount; ++p) {
-            if (!m_in.ReadToken()) return StopReason::MissingField;
+            if (!m_in.ReadToken()) {
+                ClearMarks(1, n);
+                return StopReason::MissingField;
+            }
             const int len = m_in.tokenKept() < n ? m_in.tokenKept() : n;
             const char* field = m_in.token();
+            // Every character stores, dots into the unread entry 0: a loop of
+            // fixed length per game record, with no branch to mispredict.
             for (int i = 0; i < len; ++i) {
-                const int d = DiskOfSymbol(static_cast<unsigned char>(field[i]));
-                if (d != 0) nk[static_cast<std::size_t>(d)] = p;
+                nk[kSymbols.disk[static_cast<unsigned char>(field[i])]] = static_cast<std::int8_t>(p);
             }
         }
-        int to = -1;
+        // The changed disks as a bit set, found without a branch per disk.
+        std::uint64_t changed = 0;
         for (int d = 1; d <= n; ++d) {
-            if (nk[static_cast<std::size_t>(d)] == m_s.m_pos[d]) continue;
-            m_s.m_mark[d] = 1;
-            if (to == -1) {
-                to = nk[static_cast<std::size_t>(d)];
-            } else if (nk[static_cast<std::size_t>(d)] != to) {
-                return StopReason::TwoDestinations;
-            }
+            const bool differs = nk[static_cast<std::size_t>(d)] != m_s.m_pos[d];
+            m_s.m_mark[d] = differs ? 1 : 0;
+            changed |= std::uint64_t{differs} << d;
         }
-        int from = -1;
-        for (int d = 1; d <= n; ++d) {
-            if (m_s.m_mark[d] != 1) continue;
-            if (from == -1) {
-                from = m_s.m_pos[d];
-            } else if (m_s.m_pos[d] != from) {
-                return StopReason::TwoSources;
-            }
+        if (changed == 0) return StopReason::NothingChanged;
+        // The first changed disk fixes the destination and the source; any
+        // other changed disk must agree with both, destinations judged first.
+        const int first = __builtin_ctzll(changed);
+        const int to = nk[static_cast<std::size_t>(first)];
+        const int from = m_s.m_pos[first];
+        std::uint64_t otherTo = 0;
+        std::uint64_t otherFrom = 0;
+        for (int d = first + 1; d <= n; ++d) {
+            otherTo |= std::uint64_t{nk[static_cast<std::size_t>(d)] != to} << d;
+            otherFrom |= std::uint64_t{m_s.m_pos[d] != from} << d;
         }
-        if (to == -1) return StopReason::NothingChanged;
+        otherTo &= changed;
+        otherFrom &= changed;
+        if (otherTo != 0) {
+            // Marks stop at the disk that went elsewhere, as if read one by one.
+            ClearMarks(__builtin_ctzll(otherTo) + 1, n);
+            return StopReason::TwoDestinations;
+        }
+        if (otherFrom != 0) return StopReason::TwoSources;
         const MoveResult moved = m_s.ApplyGroupMove(n, to);
         if (!moved.applied) return StopReason::MoveRefused;
         if (m_observer) {
@@ -136,6 +177,7 @@ private:
     }
 
     TokenReader m_in;
+    bool m_firstStep = true;
     PuzzleState& m_s;
     LoadObserver* m_observer;
     LoadOutcome m_out;

@@ -2,11 +2,41 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
 namespace pz::records {
+
+namespace {
+
+// The first white-space byte at or after p. The caller guarantees one (the
+// stop byte at the end of the chunk) and 16 readable bytes past it.
+inline const char* FindSpace(const char* p) {
+#if defined(__SSE2__)
+    // Sixteen bytes per step: space, or \t..\r (c - 9 <= 4 unsigned).
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i four = _mm_set1_epi8(4);
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (;;) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i shifted = _mm_sub_epi8(v, nine);
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(shifted, four), shifted);
+        const int mask = _mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(v, blank)));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#else
+    while (!IsSpace(static_cast<unsigned char>(*p))) ++p;
+    return p;
+#endif
+}
+
+}  // namespace
 
 std::size_t MemorySource::Read(char* buf, std::size_t cap) {
     const std::size_t n = std::min(cap, m_bytes.size());
@@ -26,28 +56,31 @@ std::size_t FdSource::Read(char* buf, std::size_t cap) {
 bool TokenReader::Refill() {
     if (m_eof) return false;
     m_consumedBefore += m_end - m_buf.data();
-    const std::size_t got = m_source.Read(m_buf.data(), m_buf.size());
+    const std::size_t got = m_source.Read(m_buf.data(), kChunk);
     m_cur = m_buf.data();
     m_end = m_buf.data() + got;
     if (got == 0) m_eof = true;
     return got != 0;
 }
 
-bool TokenReader::SkipSpace() {
+[[gnu::always_inline]] inline bool TokenReader::SkipSpaceInline() {
     for (;;) {
         const char* p = m_cur;
-        const char* const end = m_end;
+        // A stop byte that is not white space ends the loop at the end of the chunk.
+        m_buf[static_cast<std::size_t>(m_end - m_buf.data())] = 'x';
         std::int64_t lines = 0;
-        while (p != end && IsSpace(static_cast<unsigned char>(*p))) {
+        while (IsSpace(static_cast<unsigned char>(*p))) {
             lines += (*p == '\n');
             ++p;
         }
         m_line += lines;
         m_cur = p;
-        if (p != end) return true;
+        if (p != m_end) return true;
         if (!Refill()) return false;
     }
 }
+
+bool TokenReader::SkipSpace() { return SkipSpaceInline(); }
 
 IntRead TokenReader::ReadInt(std::int32_t& value) {
     if (!SkipSpace()) return IntRead::EndOfInput;
@@ -79,19 +112,28 @@ IntRead TokenReader::ReadInt(std::int32_t& value) {
 }
 
 bool TokenReader::ReadToken() {
-    if (!SkipSpace()) return false;
+    if (!SkipSpaceInline()) return false;
     m_kept = 0;
     m_tokenLength = 0;
     for (;;) {
-        const char* p = m_cur;
-        const char* const end = m_end;
-        while (p != end && !IsSpace(static_cast<unsigned char>(*p))) {
-            if (m_kept < kKeep) m_token[static_cast<std::size_t>(m_kept++)] = *p;
-            ++p;
+        const char* const start = m_cur;
+        // A stop byte that is white space ends the search at the end of the chunk.
+        m_buf[static_cast<std::size_t>(m_end - m_buf.data())] = ' ';
+        const char* const p = FindSpace(start);
+        const std::int64_t length = p - start;
+        if (m_kept == 0) {
+            // The buffer has kKeep bytes of room past any start: copy a fixed
+            // amount and let m_kept say how much of it is the token.
+            std::memcpy(m_token.data(), start, kKeep);
+            m_kept = length < kKeep ? static_cast<int>(length) : kKeep;
+        } else if (m_kept < kKeep) {
+            const int more = length < kKeep - m_kept ? static_cast<int>(length) : kKeep - m_kept;
+            std::memcpy(m_token.data() + m_kept, start, static_cast<std::size_t>(more));
+            m_kept += more;
         }
-        m_tokenLength += p - m_cur;
+        m_tokenLength += length;
         m_cur = p;
-        if (p != end || !Refill()) return true;
+        if (p != m_end || !Refill()) return true;
     }
 }
 

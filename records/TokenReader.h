@@ -78,9 +78,18 @@ public:
 
 private:
     bool Refill();
+    // SkipSpace's body, inlined where tokens are read.
+    bool SkipSpaceInline();
+
+    // Bytes asked of the source at a time.
+    static constexpr std::size_t kChunk = std::size_t{1} << 16;
 
     ByteSource& m_source;
-    std::array<char, 1 << 16> m_buf{};
+    // kChunk bytes of input, then room for a stop byte at m_end, for a
+    // fixed-size copy of kKeep bytes from any token start and for 16-byte
+    // loads up to the stop byte: the scanning loops then look for white space
+    // only, not for the end of the buffer as well.
+    std::array<char, kChunk + kKeep + 16> m_buf{};
     const char* m_cur = m_buf.data();
     const char* m_end = m_buf.data();
     std::int64_t m_consumedBefore = 0;

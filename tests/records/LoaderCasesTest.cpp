@@ -246,6 +246,35 @@ TEST(LoaderCases, FromAFileAndWithoutOne) {
     EXPECT_EQ(s.m_pFile, -1) << "the file must be closed after loading";
 }
 
+TEST(LoaderCases, MarksAfterAStopNameTheChangedDisksReadSoFar) {
+    struct MarkCase {
+        const char* name;
+        std::string text;
+        StopReason reason;
+        std::vector<int> marks;  // entries 0..3 of m_mark afterwards
+    };
+    const std::vector<MarkCase> cases = {
+        // Disk 2 is the first to disagree: disk 3 is never reached.
+        {"two destinations", "3\n2\n123 ... ... ...\n... .13 ..2 ...\n1\n", StopReason::TwoDestinations,
+         {0, 1, 1, 0}},
+        {"two sources", "3\n3\n123 ... ... ...\n.23 ..1 ... ...\n... ... ... 123\n", StopReason::TwoSources,
+         {0, 1, 1, 1}},
+        {"refused", "3\n2\n123 ... ... ...\n..3 .12 ... ...\n1\n", StopReason::MoveRefused, {0, 1, 1, 0}},
+        // A step that stops inside its line leaves no mark of the step before it.
+        {"line cut short", "3\n3\n123 ... ... ...\n.23 ..1 ... ...\n.23", StopReason::MissingField, {0, 0, 0, 0}},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PuzzleState s;
+        s.InitTables();
+        s.m_mark.fill(1);  // whatever play left there
+        MemorySource source(c.text);
+        EXPECT_EQ(ReplayRecords(source, s).reason, c.reason);
+        EXPECT_EQ(std::vector<int>(s.m_mark.begin(), s.m_mark.begin() + 4), c.marks);
+        for (int i = 4; i < kTableSize; ++i) EXPECT_EQ(s.m_mark[i], 0) << "entry " << i;
+    }
+}
+
 TEST(LoaderCases, StopPositionNamesTheFailingRecord) {
     PuzzleState s;
     s.InitTables();
