@@ -1,6 +1,8 @@
 #include "records/RecordWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -82,10 +84,37 @@ private:
     FileSystem& m_fs;
 };
 
+constexpr const char* kTempPrefix = ".record.txt.";
+constexpr const char* kTempSuffix = ".tmp";
+
+// A save killed between creating its temporary file and the rename leaves
+// that file behind. Each save removes the ones whose process is gone; a file
+// of a process that still runs (or runs as another user) is left alone.
+void RemoveStaleTemporaries(FileSystem& fs, const std::string& dir) {
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) return;
+    const std::string prefix = kTempPrefix;
+    const std::string suffix = kTempSuffix;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        // ".record.txt.<pid>.<serial>.tmp"
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || end == nullptr || *end != '.' || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        fs.Unlink((dir + "/" + name).c_str());
+    }
+    ::closedir(listing);
+}
+
 int CreateTemporary(FileSystem& fs, const std::string& dir, std::string& name) {
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = dir + "/.record.txt." + std::to_string(::getpid()) + "." + std::to_string(++serial) + ".tmp";
+        name = dir + "/" + kTempPrefix + std::to_string(::getpid()) + "." + std::to_string(++serial) + kTempSuffix;
         const int fd = fs.Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -124,6 +153,7 @@ SaveResult SaveRecordToFile(const std::string& path, const PuzzleState& s, FileS
 
     Writer writer(fs);
     std::string tempName;
+    RemoveStaleTemporaries(fs, dir);
     const int temp = CreateTemporary(fs, dir, tempName);
     bool ok = temp >= 0;
     if (ok && old >= 0) ok = writer.CopyNormalized(old, temp);

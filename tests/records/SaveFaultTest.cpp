@@ -337,6 +337,7 @@ TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
     }
     TempDir dir;
     int staleTemps = 0;
+    pid_t previousPid = 0;
     std::vector<int> reached(prefixes.size(), 0);
     for (int round = 0; round < 80; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -367,16 +368,52 @@ TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
         const LoadOutcome out = LoadRecordsFromFile(dir / "record.txt", s);
         EXPECT_EQ(out.reason, StopReason::EndOfFile) << Describe(out.reason);
         EXPECT_EQ(out.passed, static_cast<int>(old.size() / 116 + j));
-        for (const std::string& name : dir.OtherEntries({"record.txt"})) {
-            EXPECT_EQ(name.rfind(".record.txt.", 0), 0u) << "unexpected file " << name;
-            ::unlink((dir / name).c_str());
-            ++staleTemps;
+        // Each save first clears what killed saves left, so at most one
+        // temporary file remains: of the save just killed, or, when it was
+        // killed before clearing, of the one killed in the round before.
+        const std::vector<std::string> left = dir.OtherEntries({"record.txt"});
+        EXPECT_LE(left.size(), 1u);
+        for (const std::string& name : left) {
+            const bool ours = name.rfind(".record.txt." + std::to_string(pid) + ".", 0) == 0;
+            const bool before = name.rfind(".record.txt." + std::to_string(previousPid) + ".", 0) == 0;
+            EXPECT_TRUE(ours || before) << "unexpected file " << name;
         }
+        staleTemps += static_cast<int>(left.size());
+        previousPid = pid;
     }
+    ASSERT_EQ(SaveRecordToFile(dir / "record.txt", games[0]), SaveResult::Saved);
+    EXPECT_EQ(dir.OtherEntries({"record.txt"}), std::vector<std::string>{});
     int distinct = 0;
     for (int count : reached) distinct += count > 0;
     EXPECT_GT(distinct, 3) << "the kills did not land at varied points";
     RecordProperty("stale_temporary_files", staleTemps);
+}
+
+TEST(SaveFaults, StaleTemporaryFilesOfEndedProcessesOnlyAreRemoved) {
+    TempDir dir;
+    test::WriteFile(dir / "record.txt", test::kWorkedExample, kLogMode);
+    // A process that has ended, and one that still runs.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string gone = ".record.txt." + std::to_string(ended) + ".3.tmp";
+    const std::string busy = ".record.txt." + std::to_string(running) + ".1.tmp";
+    const std::vector<std::string> keep = {busy, ".record.txt.x1.tmp", ".record.txt.7", "notes.tmp"};
+    test::WriteFile(dir / gone, "partial");
+    for (const std::string& name : keep) test::WriteFile(dir / name, "other");
+
+    EXPECT_EQ(SaveRecordToFile(dir / "record.txt", NewGame()), SaveResult::Saved);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    EXPECT_FALSE(test::Exists(dir / gone));
+    for (const std::string& name : keep) EXPECT_EQ(test::ReadFile(dir / name), "other") << name;
 }
 
 }  // namespace
