@@ -77,6 +77,8 @@ QAction* CMainFrame::AddCommand(int id, const QString& text)
     auto* action = new QAction(text, this);
     action->setObjectName(CommandName(id));
     action->setData(id);
+    // Toolbar images stay on the toolbar; the menus are text only.
+    action->setIconVisibleInMenu(false);
     action->setStatusTip(Prompt(id));
     const QString tip = ToolTip(id);
     if (!tip.isEmpty())
