@@ -228,6 +228,38 @@ TEST_F(DiskPicture, GapsInTheNumbersLeaveNoGapsInTheStack) {
     ExpectDisk(image, {4, 2, 1, false});
 }
 
+// On a screen of device-pixel ratio 2 every client pixel becomes a crisp 2 x 2
+// block: no blended edges on lines, fills or text.
+TEST_F(BoardPicture, CrispAtDevicePixelRatioTwo) {
+    PuzzleState s = Board(3);
+    s.m_mark[2] = 1;
+    const QImage one = Render(s);
+    QImage two(CpzView::BoardSize() * 2, QImage::Format_RGB32);
+    two.setDevicePixelRatio(2.0);
+    two.fill(kStale);
+    {
+        QPainter qp(&two);
+        platform::DrawingSurface surface(qp);
+        painter.Draw(surface, s);
+    }
+    // Lines and fills: the same colours, block for block (beside the numbers,
+    // whose glyphs are drawn anew at the finer resolution).
+    for (const QRect area : {QRect(0, 595, 96, 71), QRect(110, 595, 690, 71),
+                             QRect(0, 659, 800, 7)}) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        ASSERT_EQ(two.pixel(2 * x + dx, 2 * y + dy), one.pixel(x, y))
+                            << "client pixel " << x << "," << y;
+    }
+    // Text is drawn at the finer resolution, still in two colours only.
+    const QRect row(2 * 840, 2 * TableRowTop(5), 2 * 140, 2 * 19);
+    EXPECT_EQ(ColoursIn(two, row),
+              (std::set<QRgb>{Q(TableRowColour(s.m_best[5], s.m_estimate[5], s.m_target[5])).rgb(),
+                              kWhiteQ.rgb()}));
+}
+
 // The window shows exactly what RenderBoard draws, pass after pass.
 TEST_F(BoardPicture, WindowShowsWhatRenderBoardDraws) {
     struct Silent : Messenger {
