@@ -101,6 +101,20 @@ TEST_F(Application, FileOnTheCommandLineBecomesTheDocumentUnread)
     EXPECT_EQ(ReadAll(Path("given.txt")), QByteArray("keep me"));
 }
 
+TEST_F(Application, PrintSwitchPrintsFromTheHiddenWindowAndEnds)
+{
+    ASSERT_TRUE(WriteFile(Path("doc.pz"), "x"));
+    RunningShell shell;
+    bool everShown = false;
+    shell.dialogs.onReport = [&](const QString&) { everShown |= AnyMainFrameVisible(); };
+    EXPECT_FALSE(shell.Start({QStringLiteral("-p"), Path("doc.pz")}));
+    EXPECT_EQ(shell.messenger.messages, std::vector<std::string>{"n=1"});
+    EXPECT_FALSE(everShown);
+    EXPECT_EQ(shell.app->Frame(), nullptr);
+    EXPECT_FALSE(AnyMainFrameVisible());
+    EXPECT_EQ(ReadAll(Path("doc.pz")), QByteArray("x"));
+}
+
 TEST_F(Application, RegistrationSwitchesEndAtOnceAndUnregisterForgetsTheProfile)
 {
     ASSERT_TRUE(WriteFile(Path("a"), ""));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <algorithm>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -258,6 +259,41 @@ TEST_F(MainFrame, WindowIsFixedAt1024By768AtTheTopLeftWithoutMinimiseOrMaximise)
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
     EXPECT_FALSE(frame.windowIcon().isNull());
+}
+
+TEST_F(MainFrame, AcceleratorTableBindsFourteenKeysToTheirCommands)
+{
+    const struct {
+        QKeyCombination key;
+        int id;
+    } table[] = {
+        {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},       {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
+        {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},      {Qt::CTRL | Qt::Key_P, ID_FILE_PRINT},
+        {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},      {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},
+        {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},      {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},
+        {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO}, {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},
+        {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY}, {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE},
+        {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE}, {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+    };
+    int bound = 0;
+    for (QAction* action : shell.Frame().findChildren<QAction*>()) {
+        for (const QKeySequence& keys : action->shortcuts()) {
+            ++bound;
+            const auto* row = std::find_if(std::begin(table), std::end(table),
+                                           [&](const auto& r) { return QKeySequence(r.key) == keys; });
+            ASSERT_NE(row, std::end(table)) << "unexpected key " << keys.toString().toStdString();
+            EXPECT_EQ(action->data().toInt(), row->id) << keys.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(bound, 14);
+    // What a menu item shows at its right is the key that works.
+    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT, ID_EDIT_UNDO,
+                   ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) {
+        QAction* action = shell.Frame().Action(id);
+        EXPECT_EQ(action->text().section(QLatin1Char('\t'), 1),
+                  action->shortcuts().first().toString(QKeySequence::PortableText))
+            << id;
+    }
 }
 
 TEST_F(MainFrame, EditAndPaneShortcutsDoNothingToTheGameWhilePrintShortcutWorks)
