@@ -337,7 +337,7 @@ TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
     }
     TempDir dir;
     int staleTemps = 0;
-    pid_t previousPid = 0;
+    std::vector<pid_t> children;
     std::vector<int> reached(prefixes.size(), 0);
     for (int round = 0; round < 80; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -368,18 +368,20 @@ TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
         const LoadOutcome out = LoadRecordsFromFile(dir / "record.txt", s);
         EXPECT_EQ(out.reason, StopReason::EndOfFile) << Describe(out.reason);
         EXPECT_EQ(out.passed, static_cast<int>(old.size() / 116 + j));
-        // Each save first clears what killed saves left, so at most one
-        // temporary file remains: of the save just killed, or, when it was
-        // killed before clearing, of the one killed in the round before.
+        // Each save first clears what killed saves left, and a child killed
+        // before that has made no file of its own: so at most one temporary
+        // file remains, made by one of the children killed so far.
+        children.push_back(pid);
         const std::vector<std::string> left = dir.OtherEntries({"record.txt"});
         EXPECT_LE(left.size(), 1u);
         for (const std::string& name : left) {
-            const bool ours = name.rfind(".record.txt." + std::to_string(pid) + ".", 0) == 0;
-            const bool before = name.rfind(".record.txt." + std::to_string(previousPid) + ".", 0) == 0;
-            EXPECT_TRUE(ours || before) << "unexpected file " << name;
+            bool known = false;
+            for (pid_t child : children) {
+                known = known || name.rfind(".record.txt." + std::to_string(child) + ".", 0) == 0;
+            }
+            EXPECT_TRUE(known) << "unexpected file " << name;
         }
         staleTemps += static_cast<int>(left.size());
-        previousPid = pid;
     }
     ASSERT_EQ(SaveRecordToFile(dir / "record.txt", games[0]), SaveResult::Saved);
     EXPECT_EQ(dir.OtherEntries({"record.txt"}), std::vector<std::string>{});
