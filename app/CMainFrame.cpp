@@ -39,6 +39,9 @@ QString CommandName(int id)
     case ID_APP_ABOUT: return QStringLiteral("ID_APP_ABOUT");
     case ID_NEXT_PANE: return QStringLiteral("ID_NEXT_PANE");
     case ID_PREV_PANE: return QStringLiteral("ID_PREV_PANE");
+    case ID_INDICATOR_CAPS: return QStringLiteral("ID_INDICATOR_CAPS");
+    case ID_INDICATOR_NUM: return QStringLiteral("ID_INDICATOR_NUM");
+    case ID_INDICATOR_SCRL: return QStringLiteral("ID_INDICATOR_SCRL");
     default: return QStringLiteral("ID_%1").arg(id);
     }
 }

@@ -29,15 +29,6 @@ QIcon AppIcon()
     return icon;
 }
 
-QIcon DocumentIcon()
-{
-    EnsureResources();
-    QIcon icon;
-    for (int size : {16, 32})
-        icon.addFile(QStringLiteral(":/pz/icons/pz-document-%1.png").arg(size), QSize(size, size));
-    return icon;
-}
-
 QPixmap ToolbarImage(int index)
 {
     EnsureResources();

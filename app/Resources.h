@@ -1,4 +1,5 @@
-// The program's pictures, compiled in from res/pz.qrc.
+// The program's pictures, compiled in from res/pz.qrc. The document icon is
+// not among them: only the desktop uses it, from the installed icon theme.
 #pragma once
 
 #include <QIcon>
@@ -8,8 +9,6 @@ namespace pz::shell {
 
 // The three stacked toy blocks, at 16, 32 and 48 pixels.
 QIcon AppIcon();
-// The dog-eared page with a red heading, at 16 and 32 pixels.
-QIcon DocumentIcon();
 // Toolbar image `index` (0..7 in button order, separators not counted), 16 x 15.
 QPixmap ToolbarImage(int index);
 constexpr int kToolbarImageCount = 8;
