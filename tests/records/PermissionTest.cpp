@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 #include "records/FileRecordLog.h"
@@ -75,7 +77,8 @@ TEST(Permissions, UnprivilegedPlayerLeavesLogsItMayNotWriteAlone) {
     }
     WriteAs(home + "/readonly.txt", kOld, 0444, uid, gid);
     WriteAs(home + "/writeonly.txt", kOld, 0200, uid, gid);
-    WriteAs(home + "/rootowned.txt", kOld, 0644, 0, 0);
+    // Only root can give the player's directory a file that someone else owns.
+    if (root) WriteAs(home + "/rootowned.txt", kOld, 0644, 0, 0);
     WriteAs(locked + "/record.txt", kOld, 0644, uid, gid);
     ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
 
@@ -94,7 +97,7 @@ TEST(Permissions, UnprivilegedPlayerLeavesLogsItMayNotWriteAlone) {
         s.m_pos[0] = 3;
         CHILD_CHECK(failures, SaveRecordToFile(home + "/readonly.txt", s) == SaveResult::LeftAlone);
         CHILD_CHECK(failures, SaveRecordToFile(home + "/writeonly.txt", s) == SaveResult::LeftAlone);
-        CHILD_CHECK(failures, SaveRecordToFile(home + "/rootowned.txt", s) == SaveResult::LeftAlone);
+        if (root) CHILD_CHECK(failures, SaveRecordToFile(home + "/rootowned.txt", s) == SaveResult::LeftAlone);
         CHILD_CHECK(failures, SaveRecordToFile(locked + "/record.txt", s) == SaveResult::Failed);
         PlayOneDiskGame(home + "/readonly.txt", failures);
         PlayOneDiskGame(home + "/writeonly.txt", failures);
@@ -109,10 +112,10 @@ TEST(Permissions, UnprivilegedPlayerLeavesLogsItMayNotWriteAlone) {
     EXPECT_EQ(report.failures, "");
 
     // Checked as ourselves, who may read everything the child could not.
-    for (const auto& [path, mode] : {std::pair<std::string, mode_t>{home + "/readonly.txt", 0444},
-                                     {home + "/writeonly.txt", 0200},
-                                     {home + "/rootowned.txt", 0644},
-                                     {locked + "/record.txt", 0644}}) {
+    std::vector<std::pair<std::string, mode_t>> untouched = {
+        {home + "/readonly.txt", 0444}, {home + "/writeonly.txt", 0200}, {locked + "/record.txt", 0644}};
+    if (root) untouched.emplace_back(home + "/rootowned.txt", 0644);
+    for (const auto& [path, mode] : untouched) {
         SCOPED_TRACE(path.substr(top.path().size()));
         ::chmod(path.c_str(), 0600);
         EXPECT_EQ(test::ReadFile(path), kOld);
