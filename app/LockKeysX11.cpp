@@ -13,9 +13,8 @@ namespace pz::shell {
 
 namespace {
 
-bool IndicatorOn(Display* display, const char* name)
+bool IndicatorOn(Display* display, Atom atom)
 {
-    const Atom atom = XInternAtom(display, name, True);
     if (atom == None)
         return false;
     Bool on = False;
@@ -39,9 +38,13 @@ bool ReadX11LockIndicators(void* display, bool* caps, bool* num, bool* scroll)
     if (!display)
         return false;
     auto* dpy = static_cast<Display*>(display);
-    *caps = IndicatorOn(dpy, "Caps Lock");
-    *num = IndicatorOn(dpy, "Num Lock");
-    *scroll = IndicatorOn(dpy, "Scroll Lock");
+    // The program has one display; look the names up once, not on every poll.
+    static const Atom capsAtom = XInternAtom(dpy, "Caps Lock", True);
+    static const Atom numAtom = XInternAtom(dpy, "Num Lock", True);
+    static const Atom scrollAtom = XInternAtom(dpy, "Scroll Lock", True);
+    *caps = IndicatorOn(dpy, capsAtom);
+    *num = IndicatorOn(dpy, numAtom);
+    *scroll = IndicatorOn(dpy, scrollAtom);
     return true;
 }
 
