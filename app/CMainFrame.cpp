@@ -216,7 +216,7 @@ void CMainFrame::CreateStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
     bar->setSizeGripEnabled(false);
-    m_idlePane = new QLabel(LoadString(AFX_IDS_IDLEMESSAGE), bar);
+    m_idlePane = new QLabel(LoadString(IDS_IDLE_MESSAGE), bar);
     m_idlePane->setObjectName(QStringLiteral("idlePane"));
     bar->addWidget(m_idlePane, 1);
     const int ids[] = {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};

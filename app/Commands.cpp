@@ -15,8 +15,8 @@ struct StringEntry {
 // Sorted by id, for the binary search below.
 constexpr StringEntry kStrings[] = {
     {ID_DOCUMENT_STRING, "pz\n\npz\n\n\npz.Document\npz.Document"},
-    {AFX_IDS_APP_TITLE, "pz"},
-    {AFX_IDS_IDLEMESSAGE, "就绪"},
+    {IDS_APP_TITLE, "pz"},
+    {IDS_IDLE_MESSAGE, "就绪"},
     {ID_FILE_NEW, "创建新文档\n新建"},
     {ID_FILE_OPEN, "打开现有文档\n打开"},
     {ID_FILE_CLOSE, "关闭活动文档\n关闭"},
@@ -54,16 +54,16 @@ constexpr StringEntry kStrings[] = {
     {ID_INDICATOR_REC, "REC"},
     {ID_VIEW_TOOLBAR, "显示或隐藏工具栏\n切换工具栏"},
     {ID_VIEW_STATUS_BAR, "显示或隐藏状态栏\n切换状态栏"},
-    {AFX_IDS_SCSIZE, "更改窗口大小"},
-    {AFX_IDS_SCMOVE, "更改窗口位置"},
-    {AFX_IDS_SCMINIMIZE, "将窗口缩小为图标"},
-    {AFX_IDS_SCMAXIMIZE, "使窗口最大化显示"},
-    {AFX_IDS_SCNEXTWINDOW, "切换到下一个文档窗口"},
-    {AFX_IDS_SCPREVWINDOW, "切换到前一个文档窗口"},
-    {AFX_IDS_SCCLOSE, "关闭活动窗口并提示保存文档"},
-    {AFX_IDS_SCRESTORE, "将窗口恢复到正常大小"},
-    {AFX_IDS_SCTASKLIST, "激活任务列表"},
-    {AFX_IDS_PREVIEW_CLOSE, "关闭打印预览模式\n取消预览"},
+    {IDS_SCSIZE, "更改窗口大小"},
+    {IDS_SCMOVE, "更改窗口位置"},
+    {IDS_SCMINIMIZE, "将窗口缩小为图标"},
+    {IDS_SCMAXIMIZE, "使窗口最大化显示"},
+    {IDS_SCNEXTWINDOW, "切换到下一个文档窗口"},
+    {IDS_SCPREVWINDOW, "切换到前一个文档窗口"},
+    {IDS_SCCLOSE, "关闭活动窗口并提示保存文档"},
+    {IDS_SCRESTORE, "将窗口恢复到正常大小"},
+    {IDS_SCTASKLIST, "激活任务列表"},
+    {IDS_PREVIEW_CLOSE, "关闭打印预览模式\n取消预览"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
@@ -99,7 +99,7 @@ QString FrameTitle()
 
 QString AppName()
 {
-    return LoadString(AFX_IDS_APP_TITLE);
+    return LoadString(IDS_APP_TITLE);
 }
 
 }  // namespace pz::shell

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"empty", {}, Action::FileNew, {}, {}, false},
         Case{"file", {"game.pz"}, Action::FileOpen, "game.pz", {}, false},
-        Case{"slash_is_a_path", {"/tmp/p"}, Action::FileOpen, "/tmp/p", {}, false},
+        Case{"slash_is_a_path", {"/games/p"}, Action::FileOpen, "/games/p", {}, false},
         Case{"first_file_wins", {"a", "b"}, Action::FileOpen, "a", {}, false},
         Case{"print", {"-p", "a"}, Action::FilePrint, "a", {}, false},
         Case{"print_any_case", {"-P", "a"}, Action::FilePrint, "a", {}, false},
