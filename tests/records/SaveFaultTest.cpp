@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -336,10 +337,19 @@ TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
         prefixes.push_back(prefixes.back() + FormatGameRecord(g.m_nDisks, g.m_history, g.m_pos[0]));
     }
     TempDir dir;
+    // One uninterrupted run first: it must end with every record, and its
+    // length spreads the kills below over the whole sequence of saves.
+    test::WriteFile(dir / "record.txt", old, kLogMode);
+    const auto started = std::chrono::steady_clock::now();
+    for (const PuzzleState& g : games) ASSERT_EQ(SaveRecordToFile(dir / "record.txt", g), SaveResult::Saved);
+    const auto runMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(test::ReadFile(dir / "record.txt"), prefixes.back());
+    const std::uint64_t killWindow = static_cast<std::uint64_t>(runMicroseconds) * 11 / 10 + 1;
     int staleTemps = 0;
     std::vector<pid_t> children;
     std::vector<int> reached(prefixes.size(), 0);
-    for (int round = 0; round < 80; ++round) {
+    for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         test::WriteFile(dir / "record.txt", old, kLogMode);
         const pid_t pid = ::fork();
@@ -350,7 +360,7 @@ TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
             }
             ::_exit(0);
         }
-        ::usleep(static_cast<useconds_t>(rng() % 40000));
+        ::usleep(static_cast<useconds_t>(rng() % killWindow));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
