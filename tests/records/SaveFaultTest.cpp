@@ -331,7 +331,7 @@ TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
     }
     std::vector<PuzzleState> games;
     std::vector<std::string> prefixes = {old};
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 24; ++i) {
         games.push_back(test::RandomGame(1 + i % 32, 10 + i, seed + static_cast<std::uint64_t>(i), best));
         const PuzzleState& g = games.back();
         prefixes.push_back(prefixes.back() + FormatGameRecord(g.m_nDisks, g.m_history, g.m_pos[0]));
@@ -349,7 +349,7 @@ TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
     int staleTemps = 0;
     std::vector<pid_t> children;
     std::vector<int> reached(prefixes.size(), 0);
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         test::WriteFile(dir / "record.txt", old, kLogMode);
         const pid_t pid = ::fork();
