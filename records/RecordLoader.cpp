@@ -67,9 +67,10 @@ public:
             for (int p = 0; p < kPegCount; ++p) {
                 if (!m_in.ReadToken()) return Stop(StopReason::MissingField, info, 1);
             }
-            for (std::int32_t i = 2; i <= info.s; ++i) {
-                const StopReason r = Step(info, i);
-                if (r != StopReason::EndOfFile) return Stop(r, info, i);
+            // Counted in 64 bits: S may be the largest 32-bit value.
+            for (std::int64_t i = 2; i <= info.s; ++i) {
+                const StopReason r = Step(info, static_cast<int>(i));
+                if (r != StopReason::EndOfFile) return Stop(r, info, static_cast<int>(i));
             }
             info.replayed = m_s.m_pos[0];
             if (m_in.ReadInt(info.t) != IntRead::Ok) return Stop(StopReason::MissingTotal, info);

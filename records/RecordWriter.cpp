@@ -111,11 +111,11 @@ void RemoveStaleTemporaries(FileSystem& fs, const std::string& dir) {
     ::closedir(listing);
 }
 
-int CreateTemporary(FileSystem& fs, const std::string& dir, std::string& name) {
+int CreateTemporary(FileSystem& fs, const std::string& dir, std::string& name, mode_t mode) {
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = dir + "/" + kTempPrefix + std::to_string(::getpid()) + "." + std::to_string(++serial) + kTempSuffix;
-        const int fd = fs.Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = fs.Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -154,7 +154,9 @@ SaveResult SaveRecordToFile(const std::string& path, const PuzzleState& s, FileS
     Writer writer(fs);
     std::string tempName;
     RemoveStaleTemporaries(fs, dir);
-    const int temp = CreateTemporary(fs, dir, tempName);
+    // A copy of an existing log stays private until it gets the log's own mode;
+    // a new log is created as any new file would be.
+    const int temp = CreateTemporary(fs, dir, tempName, old >= 0 ? 0600 : 0666);
     bool ok = temp >= 0;
     if (ok && old >= 0) ok = writer.CopyNormalized(old, temp);
     if (ok) {

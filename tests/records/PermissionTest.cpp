@@ -151,5 +151,46 @@ TEST(Permissions, RootKeepsReadOnlyLogsAndOtherUsersOwnershipAndMode) {
     EXPECT_EQ(dir.OtherEntries({"readonly.txt", "theirs.txt"}), std::vector<std::string>{});
 }
 
+// Notes the widest rights the file being written had while bytes went into it.
+class ModeWatchingFileSystem final : public FileSystem {
+public:
+    int Open(const char* path, int flags, mode_t mode) override { return m_real.Open(path, flags, mode); }
+    ssize_t Read(int fd, void* buf, size_t count) override { return m_real.Read(fd, buf, count); }
+    ssize_t Write(int fd, const void* buf, size_t count) override {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) widest |= st.st_mode & 0777;
+        return m_real.Write(fd, buf, count);
+    }
+    int Fstat(int fd, struct stat* st) override { return m_real.Fstat(fd, st); }
+    int Fchmod(int fd, mode_t mode) override { return m_real.Fchmod(fd, mode); }
+    int Fchown(int fd, uid_t uid, gid_t gid) override { return m_real.Fchown(fd, uid, gid); }
+    int Fsync(int fd) override { return m_real.Fsync(fd); }
+    int Close(int fd) override { return m_real.Close(fd); }
+    int Rename(const char* from, const char* to) override { return m_real.Rename(from, to); }
+    int Unlink(const char* path) override { return m_real.Unlink(path); }
+    mode_t widest = 0;
+
+private:
+    PosixFileSystem& m_real = RealFileSystem();
+};
+
+TEST(Permissions, APrivateLogIsNeverCopiedWhereOthersCanReadIt) {
+    TempDir dir;
+    PuzzleState s = test::FreshGame(1);
+    s.m_pos[0] = 3;
+    const mode_t mask = ::umask(022);
+    test::WriteFile(dir / "record.txt", kOld, 0600);
+    ModeWatchingFileSystem watch;
+    EXPECT_EQ(SaveRecordToFile(dir / "record.txt", s, watch), SaveResult::Saved);
+    EXPECT_EQ(watch.widest & 077, 0u) << "the copy was readable by others while it was written";
+    EXPECT_EQ(test::Stat(dir / "record.txt").st_mode & 07777, 0600u);
+
+    // A new log gets the rights of any new file.
+    ModeWatchingFileSystem fresh;
+    EXPECT_EQ(SaveRecordToFile(dir / "new.txt", s, fresh), SaveResult::Saved);
+    EXPECT_EQ(test::Stat(dir / "new.txt").st_mode & 07777, 0644u);
+    ::umask(mask);
+}
+
 }  // namespace
 }  // namespace pz::records
