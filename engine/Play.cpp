@@ -35,6 +35,10 @@ int DiskAtLevel(const PuzzleState& s, int t, int level) {
 void SelectGroup(PuzzleState& s, int d) {
     if (d < 1 || d > s.m_nDisks) return;
     const int t = s.m_pos[d];
+    // A highlight whose release never reached the view must not join the
+    // group: a group spread over two pegs would be saved as a game that the
+    // loader rejects, and that record would hide every later one for good.
+    s.m_mark.fill(0);
     s.m_mark[0] = 1;
     for (int j = d; j >= 1; --j) {
         if (s.m_pos[j] == t) s.m_mark[j] = 1;

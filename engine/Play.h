@@ -39,7 +39,8 @@ void StartPlay(PuzzleState& s, const PlayServices& io);
 void ChooseDiskCount(PuzzleState& s, int row, Messenger& messenger);
 // The disk drawn at `level` (1 = bottom) of peg t, or 0 for none.
 int DiskAtLevel(const PuzzleState& s, int t, int level);
-// Picks up disk d and every smaller disk on its peg; ignores a disk not in play.
+// Picks up disk d and every smaller disk on its peg, and nothing else (a
+// highlight left from before is dropped); ignores a disk not in play.
 void SelectGroup(PuzzleState& s, int d);
 // Puts the held group down on peg t; on a solved board shows "n=%d: %d" and,
 // when the count beats the best, lowers it and saves the game.

@@ -123,6 +123,19 @@ TEST_F(PlayTest, OneDiskGameBeatsTheEstimateAndIsSaved) {
     EXPECT_EQ(log.savedHistories.size(), 1u);
 }
 
+TEST_F(PlayTest, HighlightLeftByALostReleaseDoesNotJoinTheNextGroup) {
+    ChooseDiskCount(s, 3, messages);
+    SelectGroup(s, 1);
+    MoveHeldGroup(s, 3, io);  // disk 1 highlighted on peg 3; its release never came
+    SelectGroup(s, 2);
+    EXPECT_EQ(s.m_mark[1], 0) << "disk 1 stands on another peg";
+    EXPECT_EQ(s.m_mark[2], 1);
+    MoveHeldGroup(s, 2, io);
+    EXPECT_EQ(s.m_pos[1], 3) << "only the picked-up disk moves";
+    EXPECT_EQ(s.m_pos[2], 2);
+    EXPECT_EQ(s.m_pos[0], 8 + 2);
+}
+
 TEST_F(PlayTest, StateMachineOfHoldingHighlightAndIdle) {
     ChooseDiskCount(s, 3, messages);
     // Holding at the opening position: undo cannot step and the group stays held.

@@ -79,10 +79,9 @@ void PlayRandomly(std::uint64_t seed, int operations) {
     StartPlay(s, io);
     ExpectInvariants(s, "StartPlay");
     int solvedSaves = 0;
-    // Each press is followed by its release (ClearMarks), as the pointer input
-    // does. A lost release would let stale highlight marks join the next group,
-    // and the rule moves such a group from two pegs at once: play accepts that
-    // game but replay rejects it, so the two tables could not be compared.
+    // Most presses are followed by their release (ClearMarks); now and then a
+    // release is lost, as when it happens while a message box is open, and the
+    // highlight it would have cleared is still set at the next press.
     for (int op = 0; op < operations && !::testing::Test::HasFatalFailure(); ++op) {
         const unsigned roll = static_cast<unsigned>(rng() % 1000);
         if (roll < 8) {
@@ -127,6 +126,7 @@ void PlayRandomly(std::uint64_t seed, int operations) {
                 ExpectInvariants(s, "Redo");
             }
         }
+        if (rng() % 10 == 0) continue;  // the release never arrives
         const bool held = s.m_mark[0] == 1;
         ASSERT_EQ(ClearMarks(s), !held);
         ExpectInvariants(s, "ClearMarks");
