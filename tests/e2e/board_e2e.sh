@@ -7,64 +7,10 @@
 # Usage: board_e2e.sh BUILD_DIR
 set -uo pipefail
 
-build=$(cd "${1:?usage: board_e2e.sh BUILD_DIR}" && pwd) || exit 1
-pz="$build/app/pz"
-[ -x "$pz" ] || { echo "no program at $pz"; exit 1; }
-for tool in Xvfb xdotool xwininfo xdpyinfo import convert; do
-  command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 1; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-pz_pid=""
-cleanup() {
-  [ -n "$pz_pid" ] && kill "$pz_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
-# A free display number: no lock file and no socket.
-display=""
-for n in $(seq 141 200); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-
-mkdir -p "$work/run" "$work/config"
-export XDG_CONFIG_HOME="$work/config"
-export QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_AUTO_SCREEN_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-
-# Waits up to $2 seconds for a visible window whose name matches regex $1 and
-# prints its id; gives up early when the program has ended.
-wait_window() {
-  local deadline=$((SECONDS + $2)) id
-  while [ $SECONDS -lt $deadline ]; do
-    if [ -n "$pz_pid" ] && ! kill -0 "$pz_pid" 2>/dev/null; then return 1; fi
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-visible() { [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)" ]; }
+e2e_name=board_e2e.sh
+e2e_tools=convert
+# shellcheck source=x11_session.sh
+source "$(dirname "$0")/x11_session.sh"
 # Waits up to $2 seconds for no window named like $1 to be visible.
 wait_gone() {
   local deadline=$((SECONDS + $2))
