@@ -116,37 +116,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     after.InitTables();
     const LoadOutcome reloaded = LoadRecordsFromFile(scratch.log, after);
 
-    // The file is the input with CR LF line ends followed by the game's record.
+    // The file is the input with CR LF line ends followed by the game's record,
+    // with a line end between them where the input does not end in white space.
+    const bool cleanEnd = size == 0 || IsSpace(data[size - 1]);
     PuzzleState expected;
     expected.InitTables();
-    const std::string bytes = NormalizeLineEnds(std::string(input)) +
+    const std::string bytes = NormalizeLineEnds(std::string(input)) + (cleanEnd ? "" : "\r\n") +
                               FormatGameRecord(n, game.m_history, total);
     MemorySource written(bytes);
     const LoadOutcome oracle = ReplayRecords(written, expected);
     PZ_FUZZ_CHECK(reloaded.reason == oracle.reason && reloaded.passed == oracle.passed);
     PZ_FUZZ_CHECK(after.m_best == expected.m_best);
 
-    const bool cleanEnd = size == 0 || IsSpace(data[size - 1]);
     if (static_cast<std::size_t>(first.stopOffset) < size) {
         // Loading stopped on bytes of the input itself: the game is hidden.
         PZ_FUZZ_CHECK(first.stoppedEarly());
         PZ_FUZZ_CHECK(reloaded.reason == first.reason && reloaded.passed == first.passed);
         PZ_FUZZ_CHECK(after.m_best == before.m_best);
-    } else if (first.reason == StopReason::EndOfFile && cleanEnd) {
+    } else if (first.reason == StopReason::EndOfFile) {
         PZ_FUZZ_CHECK(reloaded.reason == StopReason::EndOfFile);
         PZ_FUZZ_CHECK(reloaded.passed == first.passed + 1);
         Table lowered = before.m_best;
         if (solved && total < lowered[n]) lowered[n] = total;
         PZ_FUZZ_CHECK(after.m_best == lowered);
         PZ_FUZZ_CHECK(game.m_best == lowered);  // play lowered it the same way
-    } else if (first.reason == StopReason::EndOfFile) {
-        // The input ends right after the last total, with no line end: the
-        // appended disk count runs into that total, so the last game record
-        // that passed no longer matches its counter and stops loading.
-        PZ_FUZZ_CHECK(first.passed >= 1);
-        PZ_FUZZ_CHECK(reloaded.reason == StopReason::TotalMismatch ||
-                      reloaded.reason == StopReason::MissingTotal);
-        PZ_FUZZ_CHECK(reloaded.passed == first.passed - 1);
     } else {
         // Loading ran out of input inside a game record, so the appended text
         // continues it: the records before it still count, nothing is raised.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "records/RecordFormat.h"
+#include "records/TokenReader.h"
 
 namespace pz::records {
 
@@ -60,10 +61,11 @@ public:
     }
 
     // Streams the old log into the temporary file, turning every bare LF into CR LF.
-    bool CopyNormalized(int from, int to) {
+    // `last` receives the final byte copied (left as it was for an empty log).
+    bool CopyNormalized(int from, int to, char& last) {
         std::vector<char> in(1 << 16);
         std::string out;
-        char previous = '\0';
+        char& previous = last;
         for (;;) {
             const ssize_t got = m_fs.Read(from, in.data(), in.size());
             if (got < 0 && errno == EINTR) continue;
@@ -158,10 +160,16 @@ SaveResult SaveRecordToFile(const std::string& path, const PuzzleState& s, FileS
     // a new log is created as any new file would be.
     const int temp = CreateTemporary(fs, dir, tempName, old >= 0 ? 0600 : 0666);
     bool ok = temp >= 0;
-    if (ok && old >= 0) ok = writer.CopyNormalized(old, temp);
+    char last = '\n';  // an absent or empty log needs nothing before the record
+    if (ok && old >= 0) ok = writer.CopyNormalized(old, temp, last);
     if (ok) {
         const int n = std::min(std::max(s.m_nDisks, 0), kMaxDisks);
-        const std::string record = FormatGameRecord(n, s.m_history, s.m_pos[0]);
+        std::string record;
+        // A log edited to end right after its last total would have the new
+        // disk count glued onto that total: the game record before it would no
+        // longer match and would hide the new one. A line end keeps them apart.
+        if (!IsSpace(static_cast<unsigned char>(last))) record = "\r\n";
+        record += FormatGameRecord(n, s.m_history, s.m_pos[0]);
         ok = writer.WriteAll(temp, record.data(), record.size());
     }
     if (ok && old >= 0) {

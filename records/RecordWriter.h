@@ -21,7 +21,7 @@ enum class SaveResult {
 
 // Appends the game of s (m_nDisks, m_history, the counter m_pos[0]) to the log
 // at path. Earlier content is carried over with every line feed written as
-// CR LF. A link to a regular file is followed and the link kept; mode bits
+// CR LF; when it does not end in white space, a CR LF goes before the record. A link to a regular file is followed and the link kept; mode bits
 // (and, when running as root, the owner) of the log are kept.
 SaveResult SaveRecordToFile(const std::string& path, const PuzzleState& s,
                             FileSystem& fs = RealFileSystem());

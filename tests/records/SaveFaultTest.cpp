@@ -24,6 +24,7 @@
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
 #include "records/RecordWriter.h"
+#include "records/TokenReader.h"
 
 namespace pz::records {
 namespace {
@@ -54,8 +55,11 @@ struct Expectation {
     std::string after;
 };
 
+// Where the old content does not end in white space, a line end goes before the record.
 Expectation Expect(const std::string& old, const PuzzleState& game) {
-    return {old, NormalizeLineEnds(old) + FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0])};
+    const bool endsInSpace = !old.empty() && IsSpace(static_cast<unsigned char>(old.back()));
+    return {old, NormalizeLineEnds(old) + (old.empty() || endsInSpace ? "" : "\r\n") +
+                     FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0])};
 }
 
 const char* Name(SaveResult r) {

@@ -163,20 +163,24 @@ TEST(WriterFormat, EarlierContentComesBackWithCrLfAndLongLinesWhole) {
     splitPair += "\r\n";
     std::string splitBare(65536, 'b');
     splitBare += "\n";
+    // `gap` is what goes between the old content and the record: a line end
+    // only where the old content does not end in white space.
     struct Case {
         const char* name;
         std::string before;
         std::string after;
+        std::string gap;
     };
     const std::vector<Case> cases = {
-        {"bare LF", "1\n1\n1 . . .\n0\n\n", "1\r\n1\r\n1 . . .\r\n0\r\n\r\n"},
-        {"CR LF kept", "a\r\nb\r\n", "a\r\nb\r\n"},
-        {"mixed, lone CR and CR CR LF", "a\nb\r\nc\rd\r\r\n\n", "a\r\nb\r\nc\rd\r\r\n\r\n"},
-        {"no final line end", "tail", "tail"},
-        {"2000-character line", longLine + "\n" + longLine, longLine + "\r\n" + longLine},
-        {"NUL and high bytes", std::string("x\0y\xff\n", 5), std::string("x\0y\xff\r\n", 6)},
-        {"pair split by the copy chunk", splitPair, splitPair},
-        {"bare LF right after the copy chunk", splitBare, std::string(65536, 'b') + "\r\n"},
+        {"bare LF", "1\n1\n1 . . .\n0\n\n", "1\r\n1\r\n1 . . .\r\n0\r\n\r\n", ""},
+        {"CR LF kept", "a\r\nb\r\n", "a\r\nb\r\n", ""},
+        {"mixed, lone CR and CR CR LF", "a\nb\r\nc\rd\r\r\n\n", "a\r\nb\r\nc\rd\r\r\n\r\n", ""},
+        {"no final line end", "tail", "tail", "\r\n"},
+        {"ends in a space", "tail ", "tail ", ""},
+        {"2000-character line", longLine + "\n" + longLine, longLine + "\r\n" + longLine, "\r\n"},
+        {"NUL and high bytes", std::string("x\0y\xff\n", 5), std::string("x\0y\xff\r\n", 6), ""},
+        {"pair split by the copy chunk", splitPair, splitPair, ""},
+        {"bare LF right after the copy chunk", splitBare, std::string(65536, 'b') + "\r\n", ""},
     };
     PuzzleState s = test::FreshGame(2);
     for (auto [d, t] : test::kWorkedExampleMoves) {
@@ -190,9 +194,34 @@ TEST(WriterFormat, EarlierContentComesBackWithCrLfAndLongLinesWhole) {
         TempDir dir;
         test::WriteFile(dir / "record.txt", c.before);
         ASSERT_EQ(SaveRecordToFile(dir / "record.txt", s), SaveResult::Saved);
-        EXPECT_EQ(test::ReadFile(dir / "record.txt"), c.after + test::kWorkedExample);
+        EXPECT_EQ(test::ReadFile(dir / "record.txt"), c.after + c.gap + test::kWorkedExample);
         EXPECT_EQ(NormalizeLineEnds(c.before), c.after);
     }
+}
+
+// A log edited by hand to end right after its last total keeps that game
+// record counting once a new one is appended behind it.
+TEST(WriterFormat, LogEndingRightAfterItsTotalKeepsItsLastRecord) {
+    TempDir dir;
+    const std::string path = dir / "record.txt";
+    const std::string example = test::kWorkedExample;
+    test::WriteFile(path, example.substr(0, example.size() - 4));  // "...10", no line end
+    FileRecordLog log(path);
+    test::MessageRecorder messages;
+    PlayServices io{messages, log};
+    PuzzleState s = test::FreshGame(1);
+    s.m_best[2] = 10;  // what loading that log gives
+    test::PickAndPut(s, 1, 2, io);
+    test::PickAndPut(s, 1, 3, io);
+    ASSERT_EQ(s.m_best[1], 3);
+
+    PuzzleState fresh;
+    fresh.InitTables();
+    const LoadOutcome out = LoadRecordsFromFile(path, fresh);
+    EXPECT_EQ(out.reason, StopReason::EndOfFile) << Describe(out.reason);
+    EXPECT_EQ(out.passed, 2);
+    EXPECT_EQ(fresh.m_best[2], 10);
+    EXPECT_EQ(fresh.m_best[1], 3);
 }
 
 TEST(WriterFormat, TwoSavesAreSeparatedByExactlyOneEmptyLine) {
