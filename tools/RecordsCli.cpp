@@ -110,6 +110,13 @@ private:
     long long m_size = 0;
 };
 
+// Says on standard error why the log could not be opened; false in that case.
+bool ReadableOrSay(const OpenLog& log, const std::string& path) {
+    if (log.ok()) return true;
+    std::fprintf(stderr, "pz-records: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path).c_str());
+    return false;
+}
+
 const char* Plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
 
 // ---- best ------------------------------------------------------------------
@@ -200,10 +207,7 @@ void PrintStop(const LoadOutcome& out, long long fileSize) {
 
 int RunCheck(const std::string& path) {
     OpenLog log(path);
-    if (!log.ok()) {
-        std::fprintf(stderr, "pz-records: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path).c_str());
-        return kCannotRead;
-    }
+    if (!ReadableOrSay(log, path)) return kCannotRead;
     PuzzleState s;
     s.InitTables();
     CheckPrinter printer;
@@ -298,10 +302,7 @@ void DrawSteps(const ShowCollector& c, int n) {
 
 int RunShow(const std::string& path, int game) {
     OpenLog log(path);
-    if (!log.ok()) {
-        std::fprintf(stderr, "pz-records: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path).c_str());
-        return kCannotRead;
-    }
+    if (!ReadableOrSay(log, path)) return kCannotRead;
     PuzzleState s;
     s.InitTables();
     ShowCollector collector(game);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/Play.h"
 #include "records/RecordFormat.h"
 
 namespace pz::records::bench {
@@ -33,10 +34,7 @@ void RandomWalk(PuzzleState& s, int n, int moves, std::mt19937_64& rng) {
         const int d = 1 + static_cast<int>(rng() % static_cast<std::uint64_t>(n));
         const int t = static_cast<int>(rng() % 4);
         if (t == s.m_pos[d]) continue;
-        s.m_mark.fill(0);
-        for (int j = d; j >= 1; --j) {
-            if (s.m_pos[j] == s.m_pos[d]) s.m_mark[j] = 1;
-        }
+        SelectGroup(s, d);
         if (s.ApplyGroupMove(n, t).applied) {
             s.PushSnapshot();
             ++made;

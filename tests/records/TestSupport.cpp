@@ -171,10 +171,7 @@ PuzzleState RandomGame(int n, int moves, std::uint64_t seed, Table& best) {
     for (int attempt = 0, made = 0; made < moves && attempt < 8 * moves; ++attempt) {
         const int d = 1 + static_cast<int>(rng() % static_cast<std::uint64_t>(n));
         const int t = static_cast<int>(rng() % 4);
-        s.m_mark.fill(0);
-        for (int j = d; j >= 1; --j) {
-            if (s.m_pos[j] == s.m_pos[d]) s.m_mark[j] = 1;
-        }
+        SelectGroup(s, d);
         if (s.ApplyGroupMove(n, t).applied) {
             s.PushSnapshot();
             ++made;
