@@ -8,7 +8,4 @@ bash "$root/scripts/install-deps.sh"
 (cd "$root" && bash scripts/build.sh)
 build_dir=${PZ_BUILD_DIR:-build}
 cd "$here"
-if [ -x "$root/$build_dir/app/pz" ]; then
-  exec "$root/$build_dir/app/pz" "$@"
-fi
-exec "$root/$build_dir/tools/pz-records" best
+exec "$root/$build_dir/app/pz" "$@"
