@@ -6,12 +6,6 @@ char DiskSymbol(int d) {
     return d <= 9 ? static_cast<char>('0' + d) : static_cast<char>('A' + d - 10);
 }
 
-int DiskOfSymbol(unsigned char c) {
-    if (c >= '1' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 0;
-}
-
 void AppendPegField(std::string& out, const Snapshot& snap, int n, int peg) {
     // Built right to left so the largest disk lands rightmost, as on the peg's bottom.
     char field[kMaxDisks];

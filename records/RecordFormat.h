@@ -18,7 +18,11 @@ inline constexpr const char* kRecordFileName = "record.txt";
 char DiskSymbol(int d);
 // Disk number of a symbol as the loader decodes it ('1'..'9' -> 1..9,
 // 'A'..'Z' -> 10..35), 0 for a character that names no disk.
-int DiskOfSymbol(unsigned char c);
+constexpr int DiskOfSymbol(unsigned char c) {
+    if (c >= '1' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 0;
+}
 
 // Appends the N-character field of peg p for one snapshot to out.
 void AppendPegField(std::string& out, const Snapshot& snap, int n, int peg);

@@ -33,12 +33,13 @@ const char* Describe(StopReason reason) {
 
 namespace {
 
-// Disk named by each byte as DiskOfSymbol decodes it, looked up once per field character.
+// DiskOfSymbol for every byte, looked up once per field character.
 struct SymbolTable {
     std::array<std::uint8_t, 256> disk{};
     constexpr SymbolTable() {
-        for (int c = '1'; c <= '9'; ++c) disk[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
-        for (int c = 'A'; c <= 'Z'; ++c) disk[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+        for (int c = 0; c < 256; ++c) {
+            disk[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(DiskOfSymbol(static_cast<unsigned char>(c)));
+        }
     }
 };
 inline constexpr SymbolTable kSymbols{};
