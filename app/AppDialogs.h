@@ -3,10 +3,12 @@
 // dialogs. The program uses the real ones; tests answer in their place.
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <functional>
 
 class QPrinter;
+class QTreeView;
 class QWidget;
 
 namespace pz::app {
@@ -29,6 +31,22 @@ public:
                          const std::function<void(QPrinter&)>& paint) = 0;
     // The printer and page settings used by the next print and preview.
     virtual void PrintSetup(QWidget* parent, QPrinter& printer) = 0;
+};
+
+// Qt's file dialog as the program shows it: Qt's own, in the program's
+// language, with sizes and dates in the program's locale, and wide enough
+// for its columns.
+class FileDialog : public QFileDialog {
+public:
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kDateColumn = 3;
+
+    FileDialog(QWidget* parent, const QString& caption, const QString& proposed);
+    // The detail view listing the files.
+    QTreeView* Details() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // The dialogs of Qt.

@@ -18,13 +18,16 @@ namespace pz::app {
 
 CpzApp::CpzApp()
     : m_ownDialogs(std::make_unique<QtAppDialogs>()),
-      m_ownRecords(std::make_unique<records::FileRecordLog>()), m_dialogs(m_ownDialogs.get()),
-      m_messenger(nullptr), m_records(m_ownRecords.get()), m_printer(QPrinter::HighResolution),
-      m_makesMessageBox(true) {}
+      m_ownRecords(std::make_unique<records::FileRecordLog>(records::kRecordFileName)),
+      m_dialogs(m_ownDialogs.get()),
+      m_messenger(nullptr), m_records(m_ownRecords.get()),
+      m_recordLogPath(QString::fromLatin1(records::kRecordFileName)),
+      m_printer(QPrinter::HighResolution), m_makesMessageBox(true) {}
 
 CpzApp::CpzApp(AppDialogs& dialogs, pz::engine::Messenger& messenger,
                pz::engine::RecordLog& records)
     : m_dialogs(&dialogs), m_messenger(&messenger), m_records(&records),
+      m_recordLogPath(QString::fromLatin1(records::kRecordFileName)),
       m_printer(QPrinter::HighResolution) {}
 
 CpzApp::~CpzApp() = default;
@@ -168,6 +171,15 @@ bool CpzApp::OpenDocumentFile(const QString& path) {
 }
 
 bool CpzApp::SaveDocumentAs(const QString& path) {
+    // The empty document would replace every game record: whatever name or
+    // link leads to the record log, it is left alone and nothing is written.
+    if (IsSameFile(path, m_recordLogPath)) {
+        m_dialogs->Report(m_frame.get(),
+                          QStringLiteral("“%1”保存着本游戏的记录，该文件保持原样。\n"
+                                         "请用其他文件名保存文档。")
+                              .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     QString error;
     if (!m_doc.OnSaveDocument(path, &error)) {
         m_dialogs->Report(

@@ -73,6 +73,7 @@ private:
     AppDialogs* m_dialogs;
     pz::engine::Messenger* m_messenger;
     pz::engine::RecordLog* m_records;
+    QString m_recordLogPath;  // the game's record log, which the document never writes
     platform::Profile m_profile;
     platform::RecentFiles m_recent;
     CpzDoc m_doc;

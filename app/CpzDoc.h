@@ -32,4 +32,8 @@ private:
     bool m_openedForeignFile = false;
 };
 
+// True when `a` and `b` lead to one existing file (the same device and inode),
+// by whatever names, hard links or symbolic links.
+bool IsSameFile(const QString& a, const QString& b);
+
 }  // namespace pz::app

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 
 namespace pz::app {
+
+void UseProgramLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
 
 std::unique_ptr<QTranslator> InstallQtTranslations() {
     auto translator = std::make_unique<QTranslator>();

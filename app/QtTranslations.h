@@ -9,6 +9,10 @@
 
 namespace pz::app {
 
+// Makes the program's language, zh_CN, the locale in which Qt writes dates,
+// sizes and numbers for the player, whatever the user's locale.
+void UseProgramLocale();
+
 // Installs Qt's zh_CN catalogue in the running application and returns it;
 // it stays in use until the returned object is destroyed. Null when the
 // catalogue is not installed: Qt's texts then stay English.

@@ -6,6 +6,7 @@
 #include "app/QtTranslations.h"
 #include "app/Resources.h"
 #include "platform/Profile.h"
+#include "platform/QtPlatform.h"
 
 int main(int argc, char* argv[]) {
     // --help and --version are answered before Qt starts, so they need no
@@ -22,11 +23,14 @@ int main(int argc, char* argv[]) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
+    // Decided before Qt picks its platform in the QApplication.
+    pz::platform::ApplyQtPlatformChoice();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(pz::platform::Profile::OrganizationName());
     QApplication::setApplicationName(pz::platform::Profile::ApplicationName());
     QApplication::setApplicationVersion(QStringLiteral(PZ_VERSION));
     QApplication::setWindowIcon(pz::app::AppIcon());
+    pz::app::UseProgramLocale();
     const auto qtTexts = pz::app::InstallQtTranslations();
 
     pz::app::CpzApp app;

@@ -1,56 +1,42 @@
 #include "platform/LockKeys.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QTimer>
 
 #include "platform/LockKeysX11.h"
 
 namespace pz::platform {
 
-LockKeys::LockKeys(QObject* parent) : QObject(parent) {
-    m_display = X11DisplayOrNull();
-    qApp->installEventFilter(this);
-    if (m_display) {
-        Poll();
-        // The server does not tell us about indicator changes through Qt, and a
-        // lock may change while another window has the focus.
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, &LockKeys::Poll);
-        timer->start(250);
-    }
+LockState LocksOf(unsigned locked, const LockModifiers& modifiers) {
+    return {(locked & modifiers.caps) != 0, (locked & modifiers.num) != 0,
+            (locked & modifiers.scroll) != 0};
 }
 
-void LockKeys::Poll() {
-    X11Indicator caps, num, scroll;
-    if (!ReadX11LockIndicators(m_display, &caps, &num, &scroll)) return;
-    // An indicator the keymap never lights says nothing; its key does.
-    auto follow = [](const X11Indicator& indicator, bool byKey) {
-        return indicator.canLight ? indicator.on : byKey;
-    };
-    Set({follow(caps, m_byKeys.caps), follow(num, m_byKeys.num), follow(scroll, m_byKeys.scroll)});
+LockKeys::LockKeys(QObject* parent) : QObject(parent), m_keyboard(X11Keyboard::Open()) {
+    if (!m_keyboard) return;
+    // Watching before reading, so no change falls between the two.
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    ReadKeymap();
 }
 
-bool LockKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyRelease || event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // Every widget on the way sees the same event; count a press once, at
-        // the window it was sent to.
-        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && watched->isWindowType()) {
-            switch (key->key()) {
-            case Qt::Key_CapsLock: m_byKeys.caps = !m_byKeys.caps; break;
-            case Qt::Key_NumLock: m_byKeys.num = !m_byKeys.num; break;
-            case Qt::Key_ScrollLock: m_byKeys.scroll = !m_byKeys.scroll; break;
-            default: break;
-            }
-            if (!m_display) Set(m_byKeys);
-        }
-        if (m_display && event->type() == QEvent::KeyRelease &&
-            (watched->isWidgetType() || watched->isWindowType()))
-            QTimer::singleShot(0, this, &LockKeys::Poll);
+LockKeys::~LockKeys() = default;
+
+void LockKeys::ReadKeymap() {
+    m_modifiers = m_keyboard->LockModifiersOfKeymap();
+    m_locked = m_keyboard->LockedModifiers();
+    Set(LocksOf(m_locked, m_modifiers));
+}
+
+bool LockKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const X11Keyboard::News news = m_keyboard->Examine(message);
+    if (news.keymapChanged) {
+        ReadKeymap();
+    } else if (news.lockedChanged) {
+        m_locked = news.locked;
+        Set(LocksOf(m_locked, m_modifiers));
     }
-    return QObject::eventFilter(watched, event);
+    // Qt keeps its own keyboard state from the same events.
+    return false;
 }
 
 void LockKeys::Set(const LockState& state) {

@@ -1,12 +1,20 @@
-// The state of Caps Lock, Num Lock and Scroll Lock for the status bar. On X11
-// the keyboard's own indicators are read, so a lock switched on before the
-// program started, or while another window had the focus, still shows. Where
-// the keyboard has no indicator for a lock that ever lights (Scroll Lock on the
-// usual X keymap), and on other platforms, the state follows the lock keys
-// pressed in this program.
+// The state of Caps Lock, Num Lock and Scroll Lock for the status bar.
+//
+// On X11 it comes from the X keyboard extension: which modifier each lock key
+// locks (read from the server's keymap) and which modifiers are locked now,
+// read once at the start and then kept by the server's notices of every change
+// of the locked modifiers or the keymap. So a lock switched on before the
+// program started, or while another window had the focus, shows, nothing is
+// polled, and the idle program never wakes. The locked modifiers stay right
+// under Xwayland, where the keyboard's indicators may not.
+//
+// Where the platform does not tell (Wayland, the offscreen platform), every
+// lock stays off: a pane that cannot be known stays blank rather than guess.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <memory>
 
 namespace pz::platform {
 
@@ -17,29 +25,42 @@ struct LockState {
     friend bool operator==(const LockState&, const LockState&) = default;
 };
 
-class LockKeys : public QObject {
+// The modifier bits each lock key locks in the keymap; 0 for a lock key that
+// locks none (Scroll Lock on the usual X keymap), which is then never on.
+struct LockModifiers {
+    unsigned caps = 0;
+    unsigned num = 0;
+    unsigned scroll = 0;
+};
+
+// The locks that the locked modifier bits `locked` switch on.
+LockState LocksOf(unsigned locked, const LockModifiers& modifiers);
+
+class X11Keyboard;
+
+class LockKeys : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
-    // Watches the application's key events; polls the X server when there is one.
+    // Reads the state and watches the server's notices when the platform is X11.
     explicit LockKeys(QObject* parent = nullptr);
+    ~LockKeys() override;
 
     LockState State() const { return m_state; }
-    bool ReadsKeyboardIndicators() const { return m_display != nullptr; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 signals:
     void Changed(pz::platform::LockState state);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void Poll();
+    void ReadKeymap();
     void Set(const LockState& state);
 
-    void* m_display = nullptr;  // the X display, when the platform is xcb
+    std::unique_ptr<X11Keyboard> m_keyboard;  // null when the platform is not X11
+    LockModifiers m_modifiers;
+    unsigned m_locked = 0;
     LockState m_state;
-    LockState m_byKeys;  // each lock toggled by its key pressed here
 };
 
 }  // namespace pz::platform

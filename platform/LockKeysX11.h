@@ -2,21 +2,39 @@
 // None, Bool ...) clash with Qt's names.
 #pragma once
 
+#include <memory>
+
+#include "platform/LockKeys.h"
+
 namespace pz::platform {
 
-// One of the keyboard's lock indicators.
-struct X11Indicator {
-    bool on = false;
-    // Whether the keymap drives it from a modifier, a group or a control at
-    // all. On the usual keymap Scroll_Lock locks no real modifier, so its
-    // indicator never lights whatever the key does.
-    bool canLight = false;
-};
+// The application's keyboard through the X keyboard extension (XKB).
+class X11Keyboard {
+public:
+    // The keyboard of the application's X display with the server's notices
+    // of locked modifier and keymap changes selected; null when the platform
+    // is not xcb or the server has no keyboard extension.
+    static std::unique_ptr<X11Keyboard> Open();
 
-// The application's X display, or null when the platform is not xcb.
-void* X11DisplayOrNull();
-// Reads the keyboard's lock indicators; false when they cannot be read.
-bool ReadX11LockIndicators(void* display, X11Indicator* caps, X11Indicator* num,
-                           X11Indicator* scroll);
+    // The modifiers that the Caps_Lock, Num_Lock and Scroll_Lock keys lock,
+    // from the server's current keymap.
+    LockModifiers LockModifiersOfKeymap() const;
+    // The modifiers locked now.
+    unsigned LockedModifiers() const;
+
+    // What one event from the server (an xcb_generic_event_t) says.
+    struct News {
+        bool lockedChanged = false;
+        unsigned locked = 0;  // the locked modifiers, when lockedChanged
+        bool keymapChanged = false;
+    };
+    News Examine(const void* event) const;
+
+private:
+    X11Keyboard(void* display, int eventBase) : m_display(display), m_eventBase(eventBase) {}
+
+    void* m_display;
+    int m_eventBase;  // the first event code of the keyboard extension
+};
 
 }  // namespace pz::platform

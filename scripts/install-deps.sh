@@ -8,10 +8,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick hyperfine poppler-utils
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick hyperfine poppler-utils
   fonts-dejavu-core fonts-wqy-microhei
   openbox metacity qt6-gtk-platformtheme qt6-translations-l10n
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the game in the current directory,
-# where it keeps its record log "record.txt".
+# Installs what is missing, builds the game (only the program pz and what it
+# links: no tests, tools or benchmarks), and starts it in the current
+# directory, where it keeps its record log "record.txt". Arguments go to the game.
 set -euo pipefail
 here=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-(cd "$root" && bash scripts/build.sh)
+(cd "$root" && PZ_BUILD_TARGETS=pz bash scripts/build.sh)
 build_dir=${PZ_BUILD_DIR:-build}
 cd "$here"
 exec "$root/$build_dir/app/pz" "$@"

@@ -205,6 +205,54 @@ TEST_F(Application, SaveAsWritesZeroBytesAndSaveNeverEmptiesAnOpenedFile) {
     EXPECT_EQ(shell.app->Document().PathName(), Path("theirs.txt"));
 }
 
+TEST_F(Application, SaveNeverWritesOverTheRecordLogByAnyName) {
+    // The game's log is "record.txt" in the current directory.
+    const QString log = QDir::current().absoluteFilePath(QStringLiteral("record.txt"));
+    const QByteArray games("1\r\n4\r\n1 . . .\r\n. 1 . .\r\n. . 1 .\r\n. . . 1\r\n3\r\n\r\n");
+    ASSERT_TRUE(WriteFile(log, games));
+    ASSERT_TRUE(QFile::link(log, Path("link-to-log.txt")));
+    RunningShell shell;
+    ASSERT_TRUE(shell.Start());
+
+    // Save As onto the log by its own name, by a relative name and through a
+    // symbolic link: each is refused with the message, the log keeps its
+    // bytes and the document stays without a file.
+    const QString names[] = {log, QStringLiteral("record.txt"), Path("link-to-log.txt")};
+    for (const QString& name : names) {
+        shell.dialogs.reports.clear();
+        shell.dialogs.saveAnswers = {name};
+        Trigger(shell, ID_FILE_SAVE_AS);
+        EXPECT_EQ(ReadAll(log), games) << name.toStdString();
+        ASSERT_EQ(shell.dialogs.reports.size(), 1) << name.toStdString();
+        EXPECT_TRUE(shell.dialogs.reports[0].contains(QStringLiteral("保存着本游戏的记录")))
+            << shell.dialogs.reports[0].toStdString();
+        EXPECT_TRUE(shell.app->Document().PathName().isEmpty()) << name.toStdString();
+        EXPECT_TRUE(shell.app->Recent().IsEmpty()) << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(Path("link-to-log.txt")).isSymLink());
+
+    // Saving elsewhere still writes the empty document.
+    shell.dialogs.reports.clear();
+    shell.dialogs.saveAnswers = {Path("elsewhere.pz")};
+    Trigger(shell, ID_FILE_SAVE_AS);
+    EXPECT_TRUE(shell.dialogs.reports.isEmpty());
+    EXPECT_EQ(QFileInfo(Path("elsewhere.pz")).size(), 0);
+    EXPECT_EQ(shell.app->Document().PathName(), Path("elsewhere.pz"));
+
+    // Saved while no log existed, the document's file became the log when a
+    // game beat the best; Save (which asks nothing) leaves it alone then.
+    ASSERT_TRUE(QFile::remove(log));
+    shell.dialogs.saveAnswers = {log};
+    Trigger(shell, ID_FILE_SAVE_AS);
+    EXPECT_EQ(shell.app->Document().PathName(), log);
+    ASSERT_TRUE(WriteFile(log, games));
+    shell.dialogs.reports.clear();
+    Trigger(shell, ID_FILE_SAVE);
+    EXPECT_EQ(ReadAll(log), games);
+    EXPECT_EQ(shell.dialogs.reports.size(), 1);
+    ASSERT_TRUE(QFile::remove(log));
+}
+
 TEST_F(Application, OpenOfAnUnreadableFileReportsAndKeepsTheDocument) {
     RunningShell shell;
     ASSERT_TRUE(shell.Start());

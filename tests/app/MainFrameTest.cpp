@@ -218,25 +218,15 @@ TEST_F(MainFrame, PointerOnAMenuItemShowsItsPromptAlsoWhenGreyed) {
         << shell.Frame().FirstPaneText().toStdString();
 }
 
-TEST_F(MainFrame, LockPanesFollowTheLockKeys) {
+TEST_F(MainFrame, LockPanesStayBlankWhereThePlatformDoesNotTellTheLocks) {
+    // Offscreen, as on Wayland, the program cannot know whether a lock was on
+    // before it started, so counting presses would guess: the panes stay blank.
     ASSERT_TRUE(shell.Activate());
     EXPECT_EQ(shell.Frame().IndicatorTexts(), (QStringList{"", "", ""}));
     QWindow* window = shell.Frame().windowHandle();
-    const struct {
-        Qt::Key key;
-        QStringList shown;
-    } steps[] = {
-        {Qt::Key_CapsLock, {"CAP", "", ""}},
-        {Qt::Key_NumLock, {"CAP", "NUM", ""}},
-        {Qt::Key_ScrollLock, {"CAP", "NUM", "SCRL"}},
-        {Qt::Key_CapsLock, {"", "NUM", "SCRL"}},
-        {Qt::Key_A, {"", "NUM", "SCRL"}},
-        {Qt::Key_NumLock, {"", "", "SCRL"}},
-        {Qt::Key_ScrollLock, {"", "", ""}},
-    };
-    for (const auto& step : steps) {
-        QTest::keyClick(window, step.key);
-        EXPECT_EQ(shell.Frame().IndicatorTexts(), step.shown) << int(step.key);
+    for (Qt::Key key : {Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_ScrollLock}) {
+        QTest::keyClick(window, key);
+        EXPECT_EQ(shell.Frame().IndicatorTexts(), (QStringList{"", "", ""})) << int(key);
     }
 }
 
