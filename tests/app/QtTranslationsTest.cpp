@@ -6,12 +6,19 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 
+#include "app/AppDialogs.h"
 #include "app/QtTranslations.h"
 #include "platform/MessageBoxMessenger.h"
 
@@ -80,6 +87,58 @@ TEST(QtTranslations, WithoutTheCatalogueQtSpeaksEnglishAgain) {
     QPrinter printer;
     QPrintPreviewDialog preview(&printer);
     EXPECT_EQ(preview.windowTitle(), QStringLiteral("Print Preview"));
+}
+
+TEST(QtTranslations, FileDialogWritesSizesAndDatesInChineseAndShowsEveryColumnWhole) {
+    // The tests run in the C locale, as a player's desktop may be English.
+    const QLocale before;
+    UseProgramLocale();
+    const auto translator = InstallQtTranslations();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("board.pz")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(2048, 'x')), 2048);
+    ASSERT_TRUE(file.flush());
+    const QDateTime stamp(QDate(2026, 12, 15), QTime(9, 5));
+    ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    file.close();
+
+    FileDialog dialog(nullptr, QStringLiteral("另存为"), dir.filePath(QStringLiteral("x.pz")));
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    QTreeView* details = dialog.Details();
+    ASSERT_NE(details, nullptr);
+    QAbstractItemModel* files = details->model();
+    int row = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex root = details->rootIndex();
+        for (int r = 0; r < files->rowCount(root); ++r) {
+            if (files->index(r, 0, root).data().toString() == QStringLiteral("board.pz")) row = r;
+        }
+        return row >= 0;
+    }, 5000));
+    const auto cell = [&](int column) {
+        return files->index(row, column, details->rootIndex()).data().toString();
+    };
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    EXPECT_EQ(cell(FileDialog::kSizeColumn).toStdString(),
+              chinese.formattedDataSize(2048).toStdString());
+    EXPECT_EQ(cell(FileDialog::kDateColumn).toStdString(),
+              chinese.toString(stamp, QLocale::ShortFormat).toStdString());
+    EXPECT_NE(cell(FileDialog::kDateColumn), QLocale::c().toString(stamp, QLocale::ShortFormat));
+
+    QHeaderView* header = details->header();
+    EXPECT_LE(header->length(), details->viewport()->width()) << "the columns run past the view";
+    for (int column = FileDialog::kSizeColumn; column <= FileDialog::kDateColumn; ++column) {
+        // What the view would give the column to show its header and texts whole.
+        const int opened = header->sectionSize(column);
+        details->resizeColumnToContents(column);
+        EXPECT_GE(opened, header->sectionSize(column))
+            << "column " << column << ": " << cell(column).toStdString();
+    }
+    dialog.reject();
+    QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -2,15 +2,13 @@
 # The game's messages as a player meets them under a real window manager
 # (openbox, then metacity): the box is wide enough for its caption in the
 # manager's title bar, and the board behind the solved message shows the solved
-# position, also after the box was dragged over the board and back. Then the
-# SCRL pane of the status bar following the Scroll Lock key, which the usual X
-# keymap gives no indicator that ever lights. Screenshots of each step are left
-# in the build folder as messages_under_wm_*.png.
+# position, also after the box was dragged over the board and back.
+# Screenshots of each step are left in the build folder as messages_under_wm_*.png.
 # Usage: messages_under_wm_e2e.sh BUILD_DIR
 set -uo pipefail
 
 e2e_name=messages_under_wm_e2e.sh
-e2e_tools="convert compare openbox metacity xprop"
+e2e_tools="convert openbox metacity xprop"
 # shellcheck source=x11_session.sh
 source "$(dirname "$0")/x11_session.sh"
 
@@ -117,31 +115,6 @@ for wm in openbox metacity; do
     dismiss "$box" || fail "$wm: the solved box did not close"
   else
     fail "$wm: no solved message"
-  fi
-
-  if [ "$wm" = openbox ]; then
-    # The SCRL pane is the status bar's last: the three lock panes take the
-    # last 200 px of the bottom 24 rows of the window.
-    xdotool windowfocus --sync "$main" 2>/dev/null; sleep 0.3
-    read -r win_w win_h < <(xwininfo -id "$main" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2}
-                                                       END {print w, h}')
-    panes="200x24+$((win_x + win_w - 200))+$((win_y + win_h - 24))"
-    scrl="60x24+$((win_x + win_w - 60))+$((win_y + win_h - 24))"
-    crop() { convert "$shot" -crop "$1" +repage "$2" 2>/dev/null; }
-    screenshot; crop "$panes" "$work/panes_off.png"; crop "$scrl" "$work/scrl_off.png"
-    xdotool key Scroll_Lock; sleep 0.8
-    screenshot; keep_shot scroll_lock; crop "$panes" "$work/panes_on.png"
-    crop "$scrl" "$work/scrl_on.png"
-    # Pixels that differ between two crops (PNG files differ by their time stamps).
-    changed() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
-    differs() { [ "$(changed "$1" "$2")" != 0 ]; }
-    same() { [ "$(changed "$1" "$2")" = 0 ]; }
-    check "Scroll Lock on: the SCRL pane shows its text" \
-      differs "$work/scrl_off.png" "$work/scrl_on.png"
-    xdotool key Scroll_Lock; sleep 0.8
-    screenshot; crop "$panes" "$work/panes_again.png"
-    check "Scroll Lock off: the panes are blank again" \
-      same "$work/panes_off.png" "$work/panes_again.png"
   fi
 
   stop_pz

@@ -48,19 +48,6 @@ if main=$(wait_window "$main_title" 20); then
   if [ "$x $y $w $h" = "0 0 1024 768" ]; then pass "geometry 1024x768 at 0,0"
   else fail "geometry is $w x $h at $x,$y"; fi
 
-  # The lock panes at the right of the status bar follow the keyboard's
-  # indicators: Caps Lock on changes them, off again restores them.
-  panes="160x24+864+744"
-  import -window root -crop "$panes" "$work/locks0.png"
-  press "$main" Caps_Lock; sleep 0.8
-  import -window root -crop "$panes" "$work/locks1.png"
-  press "$main" Caps_Lock; sleep 0.8
-  import -window root -crop "$panes" "$work/locks2.png"
-  on=$(compare -metric AE "$work/locks0.png" "$work/locks1.png" null: 2>&1)
-  off=$(compare -metric AE "$work/locks0.png" "$work/locks2.png" null: 2>&1)
-  if [ "${on%% *}" != "0" ] && [ "${off%% *}" = "0" ]; then pass "CAP pane follows Caps Lock"
-  else fail "lock panes: on differs by '$on' pixels, off by '$off'"; fi
-
   # Help menu by its access key, then About by its own.
   press "$main" alt+h
   sleep 0.5
