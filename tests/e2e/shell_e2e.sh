@@ -2,8 +2,9 @@
 # The shell end to end, on its own X server: the start-up order ("n=1" is up
 # while the main window is not), the title and outer geometry of the main
 # window, the About box reached through the Help menu's access keys, File >
-# Exit by keys, and a missing file on the command line ending the program
-# without its window. Usage: shell_e2e.sh BUILD_DIR
+# Exit by keys, Save As onto the record log refused and elsewhere done, and a
+# missing file on the command line ending the program without its window.
+# Usage: shell_e2e.sh BUILD_DIR
 set -uo pipefail
 
 e2e_name=shell_e2e.sh
@@ -29,6 +30,10 @@ main_title='^Puzzle of 4-Viv Azivo Zudov$'
 message_title='^4-Viv Azivo Zudov$'
 
 # --- A plain start -----------------------------------------------------------
+# With a record log to keep, and a symbolic link to it.
+printf '1\r\n4\r\n1 . . .\r\n. 1 . .\r\n. . 1 .\r\n. . . 1\r\n3\r\n\r\n' >"$work/run/record.txt"
+cp "$work/run/record.txt" "$work/record.kept"
+ln -s record.txt "$work/run/link.txt"
 (cd "$work/run" && exec timeout 120 "$pz") >"$work/pz.log" 2>&1 &
 pz_pid=$!
 
@@ -67,6 +72,37 @@ if main=$(wait_window "$main_title" 20); then
     fail "no About box after Alt+H, A"
     import -window root "$build/shell_e2e.png" 2>/dev/null
   fi
+
+  # File > Save As onto the record log, by its name and through the link:
+  # after the dialog's own question, the program says the file holds the game
+  # records and leaves it as it is. Saved elsewhere, the empty document is written.
+  save_as() {  # save_as NAME: File > Save As, NAME, Return, and Yes to replacing it
+    press "$main" alt+f; sleep 0.5; xdotool key a
+    local dialog
+    dialog=$(wait_window '^另存为$' 10) || { echo "  no Save As dialog"; return 1; }
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog" 2>/dev/null
+    xdotool key ctrl+a; xdotool type --delay 30 "$1"; xdotool key Return
+    sleep 0.8
+    [ -e "$work/run/$1" ] && xdotool key y  # the dialog asks before replacing
+    return 0
+  }
+  for name in record.txt link.txt; do
+    save_as "$name"
+    if report=$(wait_window '^pz$' 10); then
+      pass "Save As $name: the program says why it keeps the file"
+      press "$report" Return
+      wait_gone '^pz$' 5
+    else
+      fail "Save As $name: no message"
+    fi
+    check "Save As $name: the record log is unchanged" cmp -s "$work/record.kept" "$work/run/record.txt"
+  done
+  check "the link is still a link" test -L "$work/run/link.txt"
+  save_as saved.pz
+  for _ in $(seq 20); do [ -e "$work/run/saved.pz" ] && break; sleep 0.2; done
+  check "Save As elsewhere writes the empty document" test -f "$work/run/saved.pz" -a ! -s "$work/run/saved.pz"
+  visible '^pz$' && fail "a message after saving elsewhere"
 
   # File > Exit by keys: no question, the program ends cleanly.
   press "$main" alt+f
