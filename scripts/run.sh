@@ -8,5 +8,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 (cd "$root" && PZ_BUILD_TARGETS=pz bash scripts/build.sh)
 build_dir=${PZ_BUILD_DIR:-build}
+case $build_dir in /*) ;; *) build_dir=$root/$build_dir ;; esac
 cd "$here"
-exec "$root/$build_dir/app/pz" "$@"
+exec "$build_dir/app/pz" "$@"
