@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole board on the screens players have, under openbox and metacity:
 # 1366 x 768 with a 32-px panel (tint2) at the top, 1280 x 720, 1024 x 600,
-# 800 x 600, 1920 x 1080 at Qt scale factor 1.5, and, where the whole window
-# fits, 2560 x 1440 at factor 1.5 and 1920 x 1080 at factor 1; and 1280 x 800,
+# 800 x 600, 1920 x 1080 at Qt scale factors 1.5 and 2, and, where the whole
+# window fits, 2560 x 1440 at factor 1.5, 3840 x 2160 at factor 2 and
+# 1920 x 1080 at factor 1; and 1280 x 800,
 # where a panel that comes while the game runs makes the window shrink to
 # leave it room and grow back once it has gone.
 # On each, from a screenshot: the outer window lies inside the area the panels
@@ -21,8 +22,8 @@ if [ $# -lt 3 ]; then
   build=${1:?usage: screens_e2e.sh BUILD_DIR}
   failed=0
   for wm in openbox metacity; do
-    for screen in 1366x768+panel 1280x720 1024x600 800x600 1920x1080@1.5 2560x1440@1.5 \
-                  1920x1080 1280x800+late-panel; do
+    for screen in 1366x768+panel 1280x720 1024x600 800x600 1920x1080@1.5 1920x1080@2 \
+                  2560x1440@1.5 3840x2160@2 1920x1080 1280x800+late-panel; do
       echo "--- $wm $screen"
       bash "$0" "$build" "$wm" "$screen" || failed=$((failed + 1))
     done
@@ -51,9 +52,9 @@ main_title='^Puzzle of 4-Viv Azivo Zudov$'
 message_title='^4-Viv Azivo Zudov$'
 shot="$work/shot.png"
 # The start picture 1:1 as the game has always drawn it, at the screen's
-# pixel ratio: 1021 x 691 at factor 1, 1532 x 1037 at factor 1.5.
+# pixel ratio: 1021 x 691 at factor 1, 1532 x 1037 at 1.5, 2042 x 1382 at 2.
 golden="$(dirname "$0")/../fixtures/board/start.png"
-[ "$factor" = 1.5 ] && golden="$(dirname "$0")/../fixtures/board/start@1.5.png"
+[ "$factor" != 1 ] && golden="$(dirname "$0")/../fixtures/board/start@$factor.png"
 tag="screens_e2e-$wm-$screen"
 panel_pid=""
 trap '[ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null; cleanup' EXIT
