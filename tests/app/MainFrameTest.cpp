@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -309,6 +310,39 @@ TEST_F(MainFrame, WindowIsFixedAt1024By768AtTheTopLeftWithoutMinimiseOrMaximise)
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
     EXPECT_FALSE(frame.windowIcon().isNull());
+}
+
+// On any screen the window stays inside the room the screen has; the board is
+// shown 1:1 where the room takes the 1:1 window, else scaled down whole, and a
+// press where a table row is drawn still chooses that row. The test runs on a
+// large and on a small screen.
+TEST_F(MainFrame, WindowStaysInsideItsScreenAndTheWholeBoardIsShown) {
+    CMainFrame& frame = shell.Frame();
+    const QRect room = frame.screen()->availableGeometry();
+    const bool roomy = room.width() >= 1024 + 40 && room.height() >= 768 + 40;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return room.contains(frame.frameGeometry()) && frame.size() == frame.minimumSize(); },
+        2000))
+        << "window " << frame.frameGeometry().width() << "x" << frame.frameGeometry().height()
+        << " at " << frame.frameGeometry().x() << "," << frame.frameGeometry().y() << ", room "
+        << room.width() << "x" << room.height();
+    const view::BoardScale scale = shell.View().Scale();
+    const QSize view = shell.View().size();
+    EXPECT_EQ(scale.Identity(), roomy) << "view " << view.width() << "x" << view.height();
+    if (!scale.Identity()) {
+        // Scaled as far as the view's tighter side asks, no further.
+        const double factor = scale.DevicePixelsPerBoardPixel();
+        EXPECT_LE(scale.DeviceLeft() + scale.DeviceWidth(), view.width());
+        EXPECT_LE(scale.DeviceTop() + scale.DeviceHeight(), view.height());
+        EXPECT_TRUE(scale.DeviceWidth() >= view.width() - 1 ||
+                    scale.DeviceHeight() >= view.height() - 1);
+        EXPECT_GT(factor, 0.4);
+    }
+    // Row 7 of the table, pressed where it is drawn, through the window.
+    const view::Point row7 = scale.ToDevice(900, view::TableRowTop(7) + 10);
+    QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, {},
+                      shell.View().mapTo(&frame, QPoint(row7.x, row7.y)));
+    EXPECT_EQ(shell.Game().m_nDisks, 7);
 }
 
 // Where the view shows on the frame's client area, and whether a bar lies on it.
