@@ -5,8 +5,10 @@
 #include "app/CpzApp.h"
 #include "app/QtTranslations.h"
 #include "app/Resources.h"
+#include "platform/MessageBoxMessenger.h"
 #include "platform/Profile.h"
 #include "platform/QtPlatform.h"
+#include "records/FileRecordLog.h"
 
 int main(int argc, char* argv[]) {
     // --help and --version are answered before Qt starts, so they need no
@@ -33,7 +35,14 @@ int main(int argc, char* argv[]) {
     pz::app::UseProgramLocale();
     const auto qtTexts = pz::app::InstallQtTranslations();
 
-    pz::app::CpzApp app;
+    // Every outside service, made once and handed down: Qt's dialogs, the
+    // modal message box over the main window and "record.txt" in the current
+    // directory.
+    pz::app::QtAppDialogs dialogs;
+    pz::platform::MessageBoxMessenger messageBox;
+    pz::records::FileRecordLog recordLog(pz::records::kRecordFileName);
+    pz::app::CpzApp app({dialogs, messageBox, recordLog, QString::fromStdString(recordLog.path()),
+                         [&messageBox](QWidget* mainWindow) { messageBox.SetOwner(mainWindow); }});
     if (!app.InitInstance(QApplication::arguments().mid(1))) return app.ExitCode();
     return QApplication::exec();
 }

@@ -115,7 +115,9 @@ struct RunningShell {
     std::unique_ptr<CpzApp> app;
 
     bool Start(const QStringList& args = {}) {
-        app = std::make_unique<CpzApp>(dialogs, messenger, records);
+        // The record log the guard of Save knows is "record.txt" in the current directory.
+        app = std::make_unique<CpzApp>(
+            AppServices{dialogs, messenger, records, QStringLiteral("record.txt"), {}});
         return app->InitInstance(args);
     }
     CMainFrame& Frame() const { return *app->Frame(); }
