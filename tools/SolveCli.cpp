@@ -11,7 +11,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -63,19 +65,36 @@ constexpr const char* kHelp =
     "\n"
     "Memory: the exact search for N disks keeps 2 bits for each of the 4^(N-1)\n"
     "positions of the smaller disks, plus the lists of the positions at the\n"
-    "current distance. N = 17 took 1.1 GB, N = 18 4.3 GB (it plans for up to\n"
-    "8.6 GB); N = 19 and up need more than a machine of 24 GB has, and the\n"
-    "tool says so.\n"
+    "current distance (N = 16 took 276 MiB, N = 18 4.3 GiB). It runs only when\n"
+    "its plan fits in the least of the memory the system has available, the\n"
+    "address-space limit (ulimit -v) and the control group's memory.max, and\n"
+    "says on standard error before it starts how much it expects to use.\n"
+    "Sizes are binary: 1 GiB is 2^30 bytes.\n"
     "\n"
     "Exit status:\n"
-    "  0  solved (and with --record, the game record was written)\n"
+    "  0  solved (with --record: the game record was written; with --table:\n"
+    "     every row solved, replayed and, where the game's table has a\n"
+    "     value, equal to it)\n"
     "  1  with --record: FILE already gives this count or a lower one for N,\n"
     "     so nothing was written\n"
-    "  2  usage error, --exact beyond the memory, or FILE could not be written\n"
-    "  3  the solution found does not replay under the move rule (a fault of\n"
-    "     this program; nothing is written)\n";
+    "  2  usage error\n"
+    "  3  a solution found does not replay under the move rule (a fault of\n"
+    "     this program; nothing is written)\n"
+    "  5  with --record: FILE could not be written; it is left as it was\n"
+    "  6  standard output could not be written (FILE, if given, was handled\n"
+    "     as the message on standard error says)\n"
+    "  7  not enough memory: --exact or --table beyond the memory this process\n"
+    "     may take (nothing is searched), or an allocation failed\n"
+    "  8  with --table: a minimum differs from the game's table\n";
 
+constexpr int kSolved = 0;
+constexpr int kNotBetter = 1;
 constexpr int kUsageError = 2;
+constexpr int kNoReplay = 3;
+constexpr int kFileNotWritten = 5;
+constexpr int kOutputNotWritten = 6;
+constexpr int kNoMemory = 7;
+constexpr int kDiffers = 8;
 
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "pz-solve: %s (try 'pz-solve --help')\n", what.c_str());
@@ -94,23 +113,83 @@ bool ParseCount(const std::string& text, int low, int high, int& out) {
     return true;
 }
 
-// What the machine can give a search now: MemAvailable, else all of memory.
-std::uint64_t AvailableBytes() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
+// What this process may still take: the least of the memory the system has
+// available, the address space its limit leaves and what its control groups
+// leave, each with what limits it.
+struct Room {
+    std::uint64_t bytes = 0;
+    std::string limit;
+};
+
+// A "Key: value kB" line of a file under /proc, in bytes; 0 when absent.
+std::uint64_t ProcKilobytes(const char* path, const std::string& key) {
+    std::ifstream in(path);
+    std::string word;
     std::uint64_t kb = 0;
     std::string unit;
-    while (meminfo >> key >> kb >> unit) {
-        if (key == "MemAvailable:") return kb * 1024;
+    while (in >> word >> kb >> unit) {
+        if (word == key) return kb * 1024;
     }
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * pageSize : 0;
+    return 0;
 }
 
+// A control group's byte count ("max" or absent: no figure).
+bool ReadCgroupBytes(const std::string& path, std::uint64_t& out) {
+    std::ifstream in(path);
+    std::string text;
+    if (!(in >> text) || text == "max") return false;
+    try {
+        out = std::stoull(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+Room AvailableRoom() {
+    Room room;
+    room.bytes = ProcKilobytes("/proc/meminfo", "MemAvailable:");
+    room.limit = "the system's available memory";
+    if (room.bytes == 0) {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        room.bytes = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * pageSize : 0;
+        room.limit = "the machine's memory";
+    }
+    auto lower = [&room](std::uint64_t bytes, const std::string& limit) {
+        if (bytes < room.bytes) room = {bytes, limit};
+    };
+    struct rlimit as {};
+    if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t used = ProcKilobytes("/proc/self/status", "VmSize:");
+        const auto limit = static_cast<std::uint64_t>(as.rlim_cur);
+        lower(limit > used ? limit - used : 0, "the address-space limit (ulimit -v)");
+    }
+    // cgroup v2: this process's group and every group above it may cap memory.
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(groups, line)) {
+        if (line.rfind("0::", 0) != 0) continue;
+        for (std::string group = line.substr(3); !group.empty();) {
+            const std::string dir = "/sys/fs/cgroup" + (group == "/" ? "" : group);
+            std::uint64_t max = 0;
+            std::uint64_t current = 0;
+            if (ReadCgroupBytes(dir + "/memory.max", max)) {
+                ReadCgroupBytes(dir + "/memory.current", current);
+                lower(max > current ? max - current : 0, "the control group's memory.max");
+            }
+            if (group == "/") break;
+            const std::size_t slash = group.rfind('/');
+            group = slash == 0 ? "/" : group.substr(0, slash);
+        }
+    }
+    return room;
+}
+
+// Binary units, named as such: 1 GiB is 2^30 bytes.
 std::string Bytes(std::uint64_t bytes) {
-    static const char* const units[] = {"MB", "GB", "TB", "PB", "EB"};
-    double value = static_cast<double>(bytes) / (1 << 20);
+    static const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double value = static_cast<double>(bytes) / 1024;
     std::size_t unit = 0;
     while (value >= 1024 && unit + 1 < std::size(units)) {
         value /= 1024;
@@ -127,14 +206,28 @@ std::uint64_t MaxResidentBytes() {
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
-bool ExactWithinReach(int n) {
-    return n <= pz::solver::kExactMaxDisks && pz::solver::ExactSearchBytes(n) <= AvailableBytes();
+bool ExactWithinReach(int n, const Room& room) {
+    return n <= pz::solver::kExactMaxDisks && pz::solver::ExactSearchBytes(n) <= room.bytes;
 }
 
-std::string TooLarge(int n) {
+std::string TooLarge(int n, const Room& room) {
+    if (n > pz::solver::kExactMaxDisks) {
+        return "the exact search is built for at most " +
+               std::to_string(pz::solver::kExactMaxDisks) + " disks, not n=" + std::to_string(n);
+    }
     return "the exact search for n=" + std::to_string(n) + " would need " +
-           Bytes(pz::solver::ExactSearchBytes(n)) + " of memory; this machine has " +
-           Bytes(AvailableBytes()) + " available";
+           Bytes(pz::solver::ExactSearchBytes(n)) + " of memory; " + room.limit + " leaves " +
+           Bytes(room.bytes);
+}
+
+// Said on standard error before a search starts, so that a long run shows at
+// once what it is going to take.
+void SayPlan(int n, const Room& room) {
+    std::fprintf(stderr,
+                 "pz-solve: the exact search for n=%d expects to use %s of memory at its peak "
+                 "(%s leaves %s) and no disk\n",
+                 n, Bytes(pz::solver::ExactSearchBytes(n)).c_str(), room.limit.c_str(),
+                 Bytes(room.bytes).c_str());
 }
 
 struct Options {
@@ -150,16 +243,24 @@ struct Options {
 };
 
 int RunTable(const Options& o) {
+    // The whole range is checked first: a table that would stop half way
+    // after hours is refused before its first row.
+    const Room room = AvailableRoom();
+    for (int n = 1; n <= o.tableMax; ++n) {
+        if (!ExactWithinReach(n, room)) {
+            std::fprintf(stderr, "pz-solve: --table %d: %s; nothing was searched\n", o.tableMax,
+                         TooLarge(n, room).c_str());
+            return kNoMemory;
+        }
+    }
+    SayPlan(o.tableMax, room);
     pz::engine::PuzzleState tables;
     tables.InitTables();
     std::printf("%3s %9s %9s %10s %10s %10s  %s\n", "n", "minimum", "table", "seconds", "peak",
                 "maxrss", "note");
     int differences = 0;
+    int faults = 0;
     for (int n = 1; n <= o.tableMax; ++n) {
-        if (!ExactWithinReach(n)) {
-            std::printf("%3d  stop: %s\n", n, TooLarge(n).c_str());
-            break;
-        }
         // The hop plan's count bounds how far the passes must search.
         const std::int64_t bound = pz::solver::HopCost(n);
         const pz::solver::ExactSolution s = pz::solver::SolveExact(n, true, o.threads, bound);
@@ -169,6 +270,7 @@ int RunTable(const Options& o) {
         std::string note;
         if (!replay.legal || !replay.solved || replay.total != s.minimum) {
             note = "SOLUTION DOES NOT REPLAY: " + replay.problem;
+            ++faults;
         }
         const std::int32_t target = tables.m_target[n];
         if (target == 0) {
@@ -190,19 +292,22 @@ int RunTable(const Options& o) {
         o.threads > 0 ? o.threads
                       : static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     std::printf("differences from the game's table: %d\n", differences);
-    return 0;
+    if (faults > 0) return kNoReplay;
+    return differences > 0 ? kDiffers : kSolved;
 }
 
 int RunSolve(const Options& o) {
     const int n = o.n;
     std::vector<Move> moves;
     std::string kind;
-    const bool exact = !o.bestKnown && (o.exact || ExactWithinReach(n));
-    if (o.exact && !ExactWithinReach(n)) {
-        std::fprintf(stderr, "pz-solve: %s\n", TooLarge(n).c_str());
-        return kUsageError;
+    const Room room = AvailableRoom();
+    const bool exact = !o.bestKnown && (o.exact || ExactWithinReach(n, room));
+    if (o.exact && !ExactWithinReach(n, room)) {
+        std::fprintf(stderr, "pz-solve: %s\n", TooLarge(n, room).c_str());
+        return kNoMemory;
     }
     if (exact) {
+        if (n > 0) SayPlan(n, room);
         const std::int64_t bound = pz::solver::HopCost(n);
         const pz::solver::ExactSolution s = pz::solver::SolveExact(n, true, o.threads, bound);
         moves = s.moves;
@@ -213,7 +318,7 @@ int RunSolve(const Options& o) {
     } else {
         moves = pz::solver::HopMoves(n);
         kind = "the best known (hop plan), not proven minimal";
-        if (!o.bestKnown) kind += "; " + TooLarge(n);
+        if (!o.bestKnown) kind += "; " + TooLarge(n, room);
     }
     if (o.jumps) moves = pz::solver::WithTwoPegJumps(n, moves);
     pz::engine::PuzzleState play;
@@ -223,7 +328,7 @@ int RunSolve(const Options& o) {
         // Never shown to a player as a solution; a fault of this program.
         std::fprintf(stderr, "pz-solve: internal error: the solution does not replay: %s\n",
                      replay.problem.c_str());
-        return 3;
+        return kNoReplay;
     }
     std::string text =
         "n=" + std::to_string(n) + ": " + std::to_string(replay.total) + " moves, " + kind + "\n";
@@ -236,7 +341,7 @@ int RunSolve(const Options& o) {
         }
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (!o.recordGiven) return 0;
+    if (!o.recordGiven) return kSolved;
     const pz::solver::RecordResult r = pz::solver::RecordSolution(o.record, n, moves);
     switch (r.outcome) {
     case pz::solver::RecordOutcome::Written:
@@ -244,20 +349,43 @@ int RunSolve(const Options& o) {
                      "pz-solve: appended a game record for n=%d with %" PRId64
                      " moves to %s (its best count was %d)\n",
                      n, r.total, o.record.c_str(), r.bestBefore);
-        return 0;
+        return kSolved;
     case pz::solver::RecordOutcome::NotBetter:
         std::fprintf(stderr,
                      "pz-solve: nothing written: %s already gives %d for n=%d, and %" PRId64
                      " does not beat it\n",
                      o.record.c_str(), r.bestBefore, n, r.total);
-        return 1;
+        return kNotBetter;
     case pz::solver::RecordOutcome::NotSolved:
         std::fprintf(stderr, "pz-solve: internal error: the solution does not replay\n");
-        return 3;
+        return kNoReplay;
     case pz::solver::RecordOutcome::WriteFailed: break;
     }
     std::fprintf(stderr, "pz-solve: cannot write %s; it is left as it was\n", o.record.c_str());
-    return kUsageError;
+    return kFileNotWritten;
+}
+
+// The command once its arguments are read.
+int Run(const Options& o) {
+    try {
+        return o.tableMax > 0 ? RunTable(o) : RunSolve(o);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr,
+                     "pz-solve: out of memory: an allocation failed (%s leaves %s now); "
+                     "nothing was written\n",
+                     AvailableRoom().limit.c_str(), Bytes(AvailableRoom().bytes).c_str());
+    } catch (const std::system_error& e) {
+        // A helper thread that cannot start: its stack is memory too.
+        if (e.code() != std::errc::resource_unavailable_try_again &&
+            e.code() != std::errc::not_enough_memory) {
+            throw;
+        }
+        std::fprintf(stderr,
+                     "pz-solve: out of memory: a search thread could not start (%s); try fewer "
+                     "--threads; nothing was written\n",
+                     e.what());
+    }
+    return kNoMemory;
 }
 
 }  // namespace
@@ -319,12 +447,10 @@ int main(int argc, char** argv) {
             return UsageError("unknown option '" + arg + "'");
         }
     }
-    int status = 0;
     if (o.tableMax > 0) {
         if (!words.empty() || o.recordGiven || o.jumps || o.bestKnown || o.exact) {
             return UsageError("--table takes no N and no other option but --threads");
         }
-        status = RunTable(o);
     } else {
         if (words.empty()) return UsageError("missing N, the number of disks");
         if (words.size() > 1) return UsageError("too many arguments: one N only");
@@ -334,12 +460,13 @@ int main(int argc, char** argv) {
         if (o.bestKnown && o.exact)
             return UsageError("--best-known and --exact exclude each other");
         if (o.recordGiven && o.n == 0) return UsageError("a game record needs 1 to 32 disks");
-        status = RunSolve(o);
     }
-    // A solution cut short on a full disk must not pass for the whole one.
+    const int status = Run(o);
+    // A solution cut short on a full disk must not pass for the whole one;
+    // told apart from a FILE that could not be written, which says so first.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "pz-solve: cannot write to standard output\n");
-        return kUsageError;
+        return status == kFileNotWritten ? status : kOutputNotWritten;
     }
     return status;
 }

@@ -138,12 +138,76 @@ TEST_F(PzSolve, UsageErrorsAndHelp) {
 
 TEST_F(PzSolve, BeyondTheMemoryTheExactSearchSaysHowMuchItNeeds) {
     const test::ProgramRun run = Solve({"24", "--exact", "--quiet"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("would need"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 7);
+    EXPECT_NE(run.err.find("built for at most"), std::string::npos) << run.err;
     const test::ProgramRun fallback = Solve({"24", "--quiet"});
     EXPECT_EQ(fallback.status, 0);
     EXPECT_NE(fallback.out.find("the best known"), std::string::npos) << fallback.out;
-    EXPECT_NE(fallback.out.find("would need"), std::string::npos) << fallback.out;
+}
+
+// Under an address-space limit (as `ulimit -v` sets it) the plan is held
+// against what the limit leaves, and whatever still fails to get memory ends
+// with the memory message and its status, never an abort.
+TEST_F(PzSolve, UnderAnAddressSpaceLimitTheMemoryMessageAndItsStatus) {
+    struct Case {
+        const char* name;
+        const char* command;
+        int status;
+        const char* err;  // found on standard error
+        const char* out;  // found on standard output
+    };
+    const Case cases[] = {
+        {"--exact beyond the limit", "ulimit -v 200000; exec \"$0\" 16 --exact --quiet", 7,
+         "the address-space limit (ulimit -v) leaves", ""},
+        {"the best known instead", "ulimit -v 200000; exec \"$0\" 16 --quiet", 0, "",
+         "the best known (hop plan)"},
+        {"--table refused before its first row", "ulimit -v 200000; exec \"$0\" --table 16", 7,
+         "nothing was searched", ""},
+        // The search fits; two hundred threads' stacks do not.
+        {"threads that cannot start", "ulimit -v 300000; exec \"$0\" 13 --threads 200 --quiet", 7,
+         "out of memory: a search thread could not start", ""},
+    };
+    for (const Case& c : cases) {
+        const test::ProgramRun run = test::RunProgram("/bin/sh", {"-c", c.command, PZ_SOLVE_BIN});
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.name << ": " << run.out;
+        if (c.status == 7) {
+            EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
+        }
+    }
+}
+
+// What each ending of --table and --record tells the caller.
+TEST_F(PzSolve, ExitStatusesOfTableAndRecordCases) {
+    const std::string log = dir / "record.txt";
+    const std::string unwritable = dir / "no-such-dir/record.txt";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* stdoutPath;  // nullptr: a pipe
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"table solved and equal", {"--table", "6"}, nullptr, 0, "expects to use"},
+        {"table beyond the memory", {"--table", "26"}, nullptr, 7, "nothing was searched"},
+        {"table not printed", {"--table", "6"}, "/dev/full", 6, "standard output"},
+        {"record written", {"6", "--record", log, "--quiet"}, nullptr, 0, "appended"},
+        {"record not better", {"6", "--record", log, "--quiet"}, nullptr, 1, "already gives 88"},
+        {"record not printed but still judged", {"6", "--record", log}, "/dev/full", 6,
+         "already gives 88"},
+        {"record file not writable", {"6", "--record", unwritable, "--quiet"}, nullptr, 5,
+         "cannot write"},
+        {"neither printed nor written", {"6", "--record", unwritable}, "/dev/full", 5,
+         "cannot write"},
+    };
+    for (const Case& c : cases) {
+        const test::ProgramRun run = test::RunProgram(PZ_SOLVE_BIN, c.args, dir.path(), c.stdoutPath);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
+    }
+    EXPECT_FALSE(test::Exists(unwritable));
 }
 
 TEST_F(PzSolve, TableMatchesTheGamesKnownMinima) {
