@@ -515,7 +515,7 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPai
         m_peakBytes = std::max(m_peakBytes, Bytes(frontier, next));
         if (size == 0 && seed == seeds.size()) break;
         if (allFound()) break;
-        if (m_stop != nullptr && m_stop->load()) {
+        if (m_stop && m_stop()) {
             m_stopped = true;
             break;
         }

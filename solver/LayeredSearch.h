@@ -60,9 +60,9 @@ public:
 
     // Asked after each complete layer (its distance); true ends the run.
     void SetEnough(std::function<bool(std::int32_t)> enough) { m_enough = std::move(enough); }
-    // Read after each complete layer; once set, the run ends unfinished and
+    // Asked after each complete layer; true ends the run unfinished, and
     // stopped() says so.
-    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+    void SetStop(std::function<bool()> stop) { m_stop = std::move(stop); }
     bool stopped() const { return m_stopped; }
 
     // Layers listing fewer blocks (of 256 positions) than this are expanded by
@@ -177,7 +177,7 @@ private:
     // Below this a layer costs less than starting threads would.
     std::size_t m_parallelFrom = std::size_t{1} << 10;
     std::function<bool(std::int32_t)> m_enough;
-    const std::atomic<bool>* m_stop = nullptr;
+    std::function<bool()> m_stop;
     bool m_stopped = false;
 };
 

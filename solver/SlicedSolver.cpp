@@ -311,7 +311,7 @@ ExactSolution SolveSliced(int n, const SlicedOptions& options) {
     ExactSolution result;
     result.n = n;
     LayeredSearch search(m, options.threads);
-    search.SetStopFlag(options.stop);
+    search.SetStop(options.stop);
     result.stats.threads = search.threads();
 
     Distances start(std::size_t{1} << m, -1);

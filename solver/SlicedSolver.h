@@ -30,8 +30,8 @@
 // search.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -43,7 +43,8 @@ struct SlicedOptions {
     bool withMoves = true;
     int threads = 0;             // 0: every core
     std::string checkpointDir;   // empty: no checkpoints
-    const std::atomic<bool>* stop = nullptr;  // set: end after the current layer
+    // Asked after each layer; true ends the run (SearchStopped).
+    std::function<bool()> stop;
 };
 
 // Thrown when the stop flag ended the run; with a checkpoint directory, the

@@ -1,10 +1,15 @@
 // pz-solve: the minimum move count for a number of disks and a solution that
 // reaches it, checked by the game's own move rule; optionally appended to the
 // record log as a game record, through the same writer the game uses.
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -21,6 +26,7 @@
 #include "records/RecordFormat.h"
 #include "solver/ExactSolver.h"
 #include "solver/HopPlanner.h"
+#include "solver/SlicedSolver.h"
 #include "solver/Solution.h"
 
 namespace {
@@ -29,7 +35,7 @@ using pz::solver::Move;
 
 constexpr const char* kHelp =
     "Usage: pz-solve N [OPTIONS]\n"
-    "       pz-solve --table MAX [--threads K]\n"
+    "       pz-solve --table MAX [--threads K] [--checkpoint DIR]\n"
     "\n"
     "Finds the least number of moves that carries N disks (0 to 32) from peg 0\n"
     "to peg 3, and a solution that takes it. The exact search proves the minimum\n"
@@ -61,14 +67,23 @@ constexpr const char* kHelp =
     "                   the memory of each search, marking every difference\n"
     "                   from the game's table of known minima\n"
     "  --threads K      search with K threads (default: every core)\n"
+    "  --checkpoint DIR search by slices and keep each completed slice's\n"
+    "                   results in DIR (made if missing); SIGINT or SIGTERM\n"
+    "                   stops the search after its current layer, and the same\n"
+    "                   command resumes it after the last completed slice\n"
     "  -h, --help       this text\n"
     "\n"
     "Memory: the exact search for N disks keeps 2 bits for each of the 4^(N-1)\n"
     "positions of the smaller disks, plus the lists of the positions at the\n"
-    "current distance (N = 16 took 276 MiB, N = 18 4.3 GiB). It runs only when\n"
-    "its plan fits in the least of the memory the system has available, the\n"
-    "address-space limit (ulimit -v) and the control group's memory.max, and\n"
-    "says on standard error before it starts how much it expects to use.\n"
+    "current distance (N = 16 took 276 MiB, N = 18 4.3 GiB). Where that does\n"
+    "not fit it searches by slices: a quarter of those positions at a time\n"
+    "(the largest of the smaller disks on one peg), in nine searches and as\n"
+    "many again for the way back: a quarter of the memory in about the same\n"
+    "time (N = 15 on one thread: 30 to 36 s, against 31 to 32 s over the\n"
+    "whole space). It runs only when its plan fits in the least of the\n"
+    "memory the system has available, the address-space limit (ulimit -v)\n"
+    "and the control group's memory.max, and says on standard error before\n"
+    "it starts how much memory and disk it expects to use.\n"
     "Sizes are binary: 1 GiB is 2^30 bytes.\n"
     "\n"
     "Exit status:\n"
@@ -80,12 +95,15 @@ constexpr const char* kHelp =
     "  2  usage error\n"
     "  3  a solution found does not replay under the move rule (a fault of\n"
     "     this program; nothing is written)\n"
-    "  5  with --record: FILE could not be written; it is left as it was\n"
+    "  5  with --record: FILE could not be written (it is left as it was),\n"
+    "     or a checkpoint could not be written in DIR\n"
     "  6  standard output could not be written (FILE, if given, was handled\n"
     "     as the message on standard error says)\n"
     "  7  not enough memory: --exact or --table beyond the memory this process\n"
     "     may take (nothing is searched), or an allocation failed\n"
-    "  8  with --table: a minimum differs from the game's table\n";
+    "  8  with --table: a minimum differs from the game's table\n"
+    "  9  stopped by SIGINT or SIGTERM; with --checkpoint, the same command\n"
+    "     resumes after the last completed slice\n";
 
 constexpr int kSolved = 0;
 constexpr int kNotBetter = 1;
@@ -95,6 +113,7 @@ constexpr int kFileNotWritten = 5;
 constexpr int kOutputNotWritten = 6;
 constexpr int kNoMemory = 7;
 constexpr int kDiffers = 8;
+constexpr int kStopped = 9;
 
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "pz-solve: %s (try 'pz-solve --help')\n", what.c_str());
@@ -119,6 +138,7 @@ bool ParseCount(const std::string& text, int low, int high, int& out) {
 struct Room {
     std::uint64_t bytes = 0;
     std::string limit;
+    std::uint64_t disk = UINT64_MAX;  // free in the checkpoint directory, when there is one
 };
 
 // A "Key: value kB" line of a file under /proc, in bytes; 0 when absent.
@@ -146,8 +166,11 @@ bool ReadCgroupBytes(const std::string& path, std::uint64_t& out) {
     return true;
 }
 
-Room AvailableRoom() {
+Room AvailableRoom(const std::string& checkpointDir = {}) {
     Room room;
+    struct statvfs fs {};
+    if (!checkpointDir.empty() && ::statvfs(checkpointDir.c_str(), &fs) == 0)
+        room.disk = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
     room.bytes = ProcKilobytes("/proc/meminfo", "MemAvailable:");
     room.limit = "the system's available memory";
     if (room.bytes == 0) {
@@ -206,28 +229,69 @@ std::uint64_t MaxResidentBytes() {
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
-bool ExactWithinReach(int n, const Room& room) {
-    return n <= pz::solver::kExactMaxDisks && pz::solver::ExactSearchBytes(n) <= room.bytes;
+// How the exact search for n runs here: over the whole space of the smaller
+// disks when it fits (the fastest), else by slices of a quarter of it; by
+// slices always with --checkpoint, whose checkpoints are the slices'.
+enum class Method { WholeSpace, Sliced, OutOfReach };
+
+struct Plan {
+    Method method = Method::OutOfReach;
+    std::uint64_t memory = 0;
+    std::uint64_t disk = 0;
+};
+
+Plan PlanFor(int n, bool checkpoint, const Room& room) {
+    Plan plan;
+    if (n > pz::solver::kExactMaxDisks) return plan;
+    plan.memory = pz::solver::ExactSearchBytes(n);
+    if (!checkpoint && plan.memory <= room.bytes) {
+        plan.method = Method::WholeSpace;
+        return plan;
+    }
+    plan.memory = pz::solver::SlicedSearchBytes(n);
+    if (checkpoint) plan.disk = pz::solver::SlicedCheckpointBytes(n);
+    if (plan.memory <= room.bytes && plan.disk <= room.disk) plan.method = Method::Sliced;
+    return plan;
 }
 
-std::string TooLarge(int n, const Room& room) {
+std::string TooLarge(int n, const Plan& plan, const Room& room) {
     if (n > pz::solver::kExactMaxDisks) {
         return "the exact search is built for at most " +
                std::to_string(pz::solver::kExactMaxDisks) + " disks, not n=" + std::to_string(n);
     }
-    return "the exact search for n=" + std::to_string(n) + " would need " +
-           Bytes(pz::solver::ExactSearchBytes(n)) + " of memory; " + room.limit + " leaves " +
-           Bytes(room.bytes);
+    if (plan.disk > room.disk) {
+        return "the checkpoints for n=" + std::to_string(n) + " would need " + Bytes(plan.disk) +
+               " of disk; the checkpoint directory's file system has " + Bytes(room.disk) + " free";
+    }
+    return "the exact search for n=" + std::to_string(n) + " would need " + Bytes(plan.memory) +
+           " of memory even by slices; " + room.limit + " leaves " + Bytes(room.bytes);
 }
 
 // Said on standard error before a search starts, so that a long run shows at
 // once what it is going to take.
-void SayPlan(int n, const Room& room) {
+void SayPlan(int n, const Plan& plan, const Room& room) {
     std::fprintf(stderr,
-                 "pz-solve: the exact search for n=%d expects to use %s of memory at its peak "
-                 "(%s leaves %s) and no disk\n",
-                 n, Bytes(pz::solver::ExactSearchBytes(n)).c_str(), room.limit.c_str(),
-                 Bytes(room.bytes).c_str());
+                 "pz-solve: the exact search for n=%d (%s) expects to use %s of memory at its "
+                 "peak (%s leaves %s) and %s of disk\n",
+                 n, plan.method == Method::Sliced ? "by slices" : "over the whole space",
+                 Bytes(plan.memory).c_str(), room.limit.c_str(), Bytes(room.bytes).c_str(),
+                 Bytes(plan.disk).c_str());
+}
+
+// Set by SIGINT or SIGTERM: the search by slices ends after its current
+// layer, its completed slices kept in the checkpoint directory.
+std::atomic<bool> g_stop{false};
+
+void OnStopSignal(int) { g_stop.store(true); }
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    // A second signal ends the program at once.
+    action.sa_flags = SA_RESETHAND;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 struct Options {
@@ -240,20 +304,37 @@ struct Options {
     bool quiet = false;
     std::string record;
     bool recordGiven = false;
+    std::string checkpoint;
 };
+
+pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
+    if (plan.method == Method::WholeSpace) {
+        // The hop plan's count bounds how far the passes must search.
+        return pz::solver::SolveExact(n, true, o.threads, pz::solver::HopCost(n));
+    }
+    pz::solver::SlicedOptions options;
+    options.threads = o.threads;
+    options.checkpointDir = o.checkpoint;
+    options.stop = [] { return g_stop.load(); };
+    CatchStopSignals();
+    return pz::solver::SolveSliced(n, options);
+}
 
 int RunTable(const Options& o) {
     // The whole range is checked first: a table that would stop half way
     // after hours is refused before its first row.
-    const Room room = AvailableRoom();
+    const Room room = AvailableRoom(o.checkpoint);
+    Plan largest;
     for (int n = 1; n <= o.tableMax; ++n) {
-        if (!ExactWithinReach(n, room)) {
+        const Plan plan = PlanFor(n, !o.checkpoint.empty(), room);
+        if (plan.method == Method::OutOfReach) {
             std::fprintf(stderr, "pz-solve: --table %d: %s; nothing was searched\n", o.tableMax,
-                         TooLarge(n, room).c_str());
+                         TooLarge(n, plan, room).c_str());
             return kNoMemory;
         }
+        largest = plan;
     }
-    SayPlan(o.tableMax, room);
+    SayPlan(o.tableMax, largest, room);
     pz::engine::PuzzleState tables;
     tables.InitTables();
     std::printf("%3s %9s %9s %10s %10s %10s  %s\n", "n", "minimum", "table", "seconds", "peak",
@@ -261,9 +342,8 @@ int RunTable(const Options& o) {
     int differences = 0;
     int faults = 0;
     for (int n = 1; n <= o.tableMax; ++n) {
-        // The hop plan's count bounds how far the passes must search.
-        const std::int64_t bound = pz::solver::HopCost(n);
-        const pz::solver::ExactSolution s = pz::solver::SolveExact(n, true, o.threads, bound);
+        const pz::solver::ExactSolution s =
+            Solve(n, PlanFor(n, !o.checkpoint.empty(), room), o);
         pz::engine::PuzzleState play;
         play.InitTables();
         const pz::solver::Replay replay = pz::solver::ReplayMoves(play, n, s.moves);
@@ -300,16 +380,16 @@ int RunSolve(const Options& o) {
     const int n = o.n;
     std::vector<Move> moves;
     std::string kind;
-    const Room room = AvailableRoom();
-    const bool exact = !o.bestKnown && (o.exact || ExactWithinReach(n, room));
-    if (o.exact && !ExactWithinReach(n, room)) {
-        std::fprintf(stderr, "pz-solve: %s\n", TooLarge(n, room).c_str());
+    const Room room = AvailableRoom(o.checkpoint);
+    const Plan plan = PlanFor(n, !o.checkpoint.empty(), room);
+    const bool reach = plan.method != Method::OutOfReach;
+    if (o.exact && !reach) {
+        std::fprintf(stderr, "pz-solve: %s\n", TooLarge(n, plan, room).c_str());
         return kNoMemory;
     }
-    if (exact) {
-        if (n > 0) SayPlan(n, room);
-        const std::int64_t bound = pz::solver::HopCost(n);
-        const pz::solver::ExactSolution s = pz::solver::SolveExact(n, true, o.threads, bound);
+    if (!o.bestKnown && reach) {
+        if (n > 0) SayPlan(n, plan, room);
+        const pz::solver::ExactSolution s = Solve(n, plan, o);
         moves = s.moves;
         char buf[160];
         std::snprintf(buf, sizeof buf, "the proven minimum (exact search, %.2f s, %s)",
@@ -318,7 +398,7 @@ int RunSolve(const Options& o) {
     } else {
         moves = pz::solver::HopMoves(n);
         kind = "the best known (hop plan), not proven minimal";
-        if (!o.bestKnown) kind += "; " + TooLarge(n, room);
+        if (!o.bestKnown) kind += "; " + TooLarge(n, plan, room);
     }
     if (o.jumps) moves = pz::solver::WithTwoPegJumps(n, moves);
     pz::engine::PuzzleState play;
@@ -369,6 +449,19 @@ int RunSolve(const Options& o) {
 int Run(const Options& o) {
     try {
         return o.tableMax > 0 ? RunTable(o) : RunSolve(o);
+    } catch (const pz::solver::SearchStopped&) {
+        if (o.checkpoint.empty()) {
+            std::fprintf(stderr, "pz-solve: stopped by a signal before the search ended\n");
+        } else {
+            std::fprintf(stderr,
+                         "pz-solve: stopped by a signal; the completed slices are kept in %s: the "
+                         "same command resumes after them\n",
+                         o.checkpoint.c_str());
+        }
+        return kStopped;
+    } catch (const pz::solver::CheckpointError& e) {
+        std::fprintf(stderr, "pz-solve: %s\n", e.what());
+        return kFileNotWritten;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr,
                      "pz-solve: out of memory: an allocation failed (%s leaves %s now); "
@@ -434,6 +527,10 @@ int main(int argc, char** argv) {
             if (v.empty()) return UsageError("FILE is an empty name");
             o.record = v;
             o.recordGiven = true;
+        } else if (is(arg, "--checkpoint")) {
+            if (!value(i, arg, "--checkpoint", v) || v.empty())
+                return UsageError("--checkpoint needs a DIR");
+            o.checkpoint = v;
         } else if (is(arg, "--table")) {
             if (!value(i, arg, "--table", v) ||
                 !ParseCount(v, 1, pz::engine::kMaxDisks, o.tableMax)) {
@@ -449,7 +546,7 @@ int main(int argc, char** argv) {
     }
     if (o.tableMax > 0) {
         if (!words.empty() || o.recordGiven || o.jumps || o.bestKnown || o.exact) {
-            return UsageError("--table takes no N and no other option but --threads");
+            return UsageError("--table takes no N and no other option but --threads and --checkpoint");
         }
     } else {
         if (words.empty()) return UsageError("missing N, the number of disks");
@@ -460,6 +557,13 @@ int main(int argc, char** argv) {
         if (o.bestKnown && o.exact)
             return UsageError("--best-known and --exact exclude each other");
         if (o.recordGiven && o.n == 0) return UsageError("a game record needs 1 to 32 disks");
+        if (o.bestKnown && !o.checkpoint.empty())
+            return UsageError("--best-known has nothing to checkpoint");
+    }
+    if (!o.checkpoint.empty() && ::mkdir(o.checkpoint.c_str(), 0755) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "pz-solve: cannot make the checkpoint directory %s: %s\n",
+                     o.checkpoint.c_str(), std::strerror(errno));
+        return kFileNotWritten;
     }
     const int status = Run(o);
     // A solution cut short on a full disk must not pass for the whole one;

@@ -3,10 +3,13 @@
 // costs) and a plain breadth-first search with full distances.
 #include <gtest/gtest.h>
 
+#include "Files.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <queue>
+#include <random>
 #include <vector>
 
 #include "engine/Play.h"
@@ -146,6 +149,68 @@ TEST(SlicedSearch, SameMinimumAsTheWholeSpaceAndASolutionTheRuleReplays) {
             }
         }
     }
+}
+
+// Stopped after a random number of layers, again and again, and resumed
+// from its checkpoints each time: the same minimum and the same moves as a
+// run that was never stopped. The seed is printed to repeat a failure.
+TEST(SlicedSearch, StoppedAtRandomLayersAndResumedGivesTheUninterruptedAnswer) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::printf("random seed: %u\n", seed);
+    std::mt19937 random(seed);
+    for (const int n : {3, 11}) {
+        for (const int threads : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << threads << " threads");
+            SlicedOptions plain;
+            plain.threads = threads;
+            int layers = 0;
+            plain.stop = [&layers] {
+                ++layers;
+                return false;
+            };
+            const ExactSolution whole = SolveSliced(n, plain);
+            test::TempDir dir;
+            SlicedOptions options = plain;
+            options.checkpointDir = dir.path();
+            int stops = 0;
+            for (;;) {
+                const int stopAt = std::uniform_int_distribution<int>(1, layers)(random);
+                int asked = 0;
+                options.stop = [&asked, stopAt] { return ++asked == stopAt; };
+                try {
+                    const ExactSolution resumed = SolveSliced(n, options);
+                    EXPECT_EQ(resumed.minimum, whole.minimum);
+                    EXPECT_EQ(resumed.moves, whole.moves);
+                    break;
+                } catch (const SearchStopped&) {
+                    ++stops;
+                    ASSERT_LT(stops, 200) << "no progress from one resumption to the next";
+                }
+            }
+            EXPECT_GT(stops, 0);
+        }
+    }
+}
+
+// A checkpoint that was cut short or altered is searched again, not trusted.
+TEST(SlicedSearch, ADamagedCheckpointIsSearchedAgain) {
+    test::TempDir dir;
+    SlicedOptions options;
+    options.checkpointDir = dir.path();
+    const ExactSolution first = SolveSliced(9, options);
+    const std::string cut = dir / "n9-pass1-2.dist";
+    const std::string altered = dir / "n9-pass2-1.dist";
+    std::string bytes = test::ReadFile(cut);
+    test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+    bytes = test::ReadFile(altered);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x40);
+    test::WriteFile(altered, bytes);
+    const ExactSolution again = SolveSliced(9, options);
+    EXPECT_EQ(again.minimum, first.minimum);
+    EXPECT_EQ(again.moves, first.moves);
+    EXPECT_EQ(test::ReadFile(altered).size(), bytes.size());
+    EXPECT_NE(test::ReadFile(altered), bytes) << "the altered checkpoint was not written again";
 }
 
 // Full distances from the start by a plain queue, for comparison.

@@ -210,6 +210,33 @@ TEST_F(PzSolve, ExitStatusesOfTableAndRecordCases) {
     EXPECT_FALSE(test::Exists(unwritable));
 }
 
+// SIGINT while the search by slices runs: it ends with its own status,
+// keeps the slices it completed, and the same command resumes after them to
+// print what a run never stopped prints.
+TEST_F(PzSolve, StoppedBySigintAndResumedPrintsTheUninterruptedSolution) {
+    const std::string stopped = dir / "stopped";
+    // Interrupted once the first slice's checkpoint is written.
+    const test::ProgramRun first = test::RunProgram(
+        "/bin/sh",
+        {"-c",
+         "\"$0\" 13 --checkpoint \"$1\" >/dev/null & pid=$!; "
+         "while [ ! -e \"$1\"/n13-pass1-0.dist ]; do sleep 0.02; done; "
+         "kill -INT $pid; wait $pid; echo $?",
+         PZ_SOLVE_BIN, stopped});
+    EXPECT_EQ(first.out, "9\n") << first.err;
+    EXPECT_NE(first.err.find("the same command resumes"), std::string::npos) << first.err;
+    EXPECT_FALSE(test::Exists(stopped + "/n13-pass2-4.dist"));
+
+    const test::ProgramRun resumed = Solve({"13", "--checkpoint", stopped});
+    const test::ProgramRun whole = Solve({"13", "--checkpoint", dir / "whole"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    // The first line names the time taken; the moves follow it.
+    const auto moves = [](const std::string& out) { return out.substr(out.find('\n')); };
+    EXPECT_EQ(moves(resumed.out), moves(whole.out));
+    EXPECT_EQ(Parse(resumed.out).moves.size(), 749u);
+}
+
 TEST_F(PzSolve, TableMatchesTheGamesKnownMinima) {
     const test::ProgramRun run = Solve({"--table", "9"});
     ASSERT_EQ(run.status, 0) << run.err;
