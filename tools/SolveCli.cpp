@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -144,11 +145,12 @@ struct Room {
 // A "Key: value kB" line of a file under /proc, in bytes; 0 when absent.
 std::uint64_t ProcKilobytes(const char* path, const std::string& key) {
     std::ifstream in(path);
-    std::string word;
-    std::uint64_t kb = 0;
-    std::string unit;
-    while (in >> word >> kb >> unit) {
-        if (word == key) return kb * 1024;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::istringstream fields(line.substr(key.size()));
+        std::uint64_t kb = 0;
+        return fields >> kb ? kb * 1024 : 0;
     }
     return 0;
 }
@@ -392,8 +394,9 @@ int RunSolve(const Options& o) {
         const pz::solver::ExactSolution s = Solve(n, plan, o);
         moves = s.moves;
         char buf[160];
-        std::snprintf(buf, sizeof buf, "the proven minimum (exact search, %.2f s, %s)",
-                      s.stats.seconds, Bytes(s.stats.peakBytes).c_str());
+        std::snprintf(buf, sizeof buf, "the proven minimum (exact search%s, %.2f s, %s)",
+                      plan.method == Method::Sliced ? " by slices" : "", s.stats.seconds,
+                      Bytes(s.stats.peakBytes).c_str());
         kind = buf;
     } else {
         moves = pz::solver::HopMoves(n);

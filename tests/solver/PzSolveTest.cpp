@@ -157,11 +157,14 @@ TEST_F(PzSolve, UnderAnAddressSpaceLimitTheMemoryMessageAndItsStatus) {
         const char* out;  // found on standard output
     };
     const Case cases[] = {
-        {"--exact beyond the limit", "ulimit -v 200000; exec \"$0\" 16 --exact --quiet", 7,
+        {"--exact beyond the limit", "ulimit -v 200000; exec \"$0\" 17 --exact --quiet", 7,
          "the address-space limit (ulimit -v) leaves", ""},
-        {"the best known instead", "ulimit -v 200000; exec \"$0\" 16 --quiet", 0, "",
+        {"the best known instead", "ulimit -v 200000; exec \"$0\" 17 --quiet", 0, "",
          "the best known (hop plan)"},
-        {"--table refused before its first row", "ulimit -v 200000; exec \"$0\" --table 16", 7,
+        // The whole space does not fit; a quarter of it does.
+        {"by slices within the limit", "ulimit -v 25000; exec \"$0\" 14 --threads 1 --quiet", 0,
+         "(by slices)", "n=14: 980 moves, the proven minimum"},
+        {"--table refused before its first row", "ulimit -v 200000; exec \"$0\" --table 17", 7,
          "nothing was searched", ""},
         // The search fits; two hundred threads' stacks do not.
         {"threads that cannot start", "ulimit -v 300000; exec \"$0\" 13 --threads 200 --quiet", 7,
