@@ -534,10 +534,13 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPai
         ++distance;
     }
     m_peakBytes = std::max(m_peakBytes, Bytes(frontier, next));
-    // Counted once at the end: cheaper than counting each find.
+    // Counted once at the end: cheaper than counting each find. A stopped
+    // run is left at once, its count unused.
+    if (m_stopped) return;
     for (std::uint64_t word = 0; word < m_markBytes / sizeof(std::uint64_t); word += 2) {
         const std::uint64_t unreached = m_marks[word] & m_marks[word + 1];
-        m_reached += static_cast<std::uint64_t>(std::popcount(~unreached & m_inBlock[(word >> 1) & 3]));
+        m_reached +=
+            static_cast<std::uint64_t>(std::popcount(~unreached & m_inBlock[(word >> 1) & 3]));
     }
 }
 

@@ -55,6 +55,10 @@ const std::vector<SliceRun> kPassToB = {
 };
 // B in slices 0 and 3: run 4's and run 1's first kept table.
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 constexpr PegPair kEndPegs{0, 3};
 constexpr PegPair kRightPegs{2, 3};
 
@@ -69,13 +73,18 @@ public:
 
     void Search() {
         for (std::size_t r = 0; r < m_runs.size(); ++r) {
-            if (Load(r)) continue;
+            const auto started = std::chrono::steady_clock::now();
+            if (Load(r)) {
+                Tell(r, "", true, started);
+                continue;
+            }
             m_search.Run(Seeds(r), m_runs[r].keep);
             Account();
             if (m_search.stopped()) throw SearchStopped("stopped in " + m_name);
             for (std::size_t i = 0; i < m_runs[r].keep.size(); ++i)
                 m_kept[r].push_back(m_search.TwoPegDistances(static_cast<int>(i)));
             Save(r);
+            Tell(r, "", false, started);
         }
     }
 
@@ -106,9 +115,11 @@ public:
             }
             if (watch.empty()) continue;
             const SliceRun& run = m_runs[static_cast<std::size_t>(r)];
+            const auto started = std::chrono::steady_clock::now();
             m_search.Run(Seeds(static_cast<std::size_t>(r)), {}, watch);
             Account();
             if (m_search.stopped()) throw SearchStopped("stopped on the way back in " + m_name);
+            Tell(static_cast<std::size_t>(r), " on the way back", false, started);
             const Position slice = static_cast<Position>(run.slice) << (2 * m_m);
             for (Walker& w : walkers) {
                 if (w.done || w.run != r) continue;
@@ -143,6 +154,15 @@ public:
     std::uint64_t positions = 0;
 
 private:
+    void Tell(std::size_t r, const char* way, bool loaded,
+              std::chrono::steady_clock::time_point started) const {
+        if (!m_options.progress) return;
+        m_options.progress(m_name + ", search " + std::to_string(r + 1) + " of " +
+                               std::to_string(m_runs.size()) + " (disk " + std::to_string(m_k) +
+                               " on peg " + std::to_string(m_runs[r].slice) + ")" + way,
+                           loaded, SecondsSince(started));
+    }
+
     const Distances& Table(const Source& s) const {
         return s.run < 0 ? m_origins[static_cast<std::size_t>(s.index)] : Kept(s.run, s.index);
     }
@@ -272,9 +292,6 @@ Distances Joined(const Distances& low, const Distances& high) {
     return out;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 

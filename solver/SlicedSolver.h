@@ -45,6 +45,9 @@ struct SlicedOptions {
     std::string checkpointDir;   // empty: no checkpoints
     // Asked after each layer; true ends the run (SearchStopped).
     std::function<bool()> stop;
+    // Told of each search of a slice when it ends: what it was, whether it
+    // came from a checkpoint, and the seconds it took.
+    std::function<void(const std::string& what, bool loaded, double seconds)> progress;
 };
 
 // Thrown when the stop flag ended the run; with a checkpoint directory, the

@@ -63,7 +63,8 @@ constexpr const char* kHelp =
     "                   under a second for every N\n"
     "  --exact          the exact search or nothing: fails when N is beyond\n"
     "                   this machine's memory\n"
-    "  --quiet          the first line only, no moves\n"
+    "  --quiet          the first line only: no moves, and no progress of a\n"
+    "                   search by slices on standard error\n"
     "  --table MAX      the exact minimum for N = 1 to MAX, with the time and\n"
     "                   the memory of each search, marking every difference\n"
     "                   from the game's table of known minima\n"
@@ -318,6 +319,16 @@ pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
     options.threads = o.threads;
     options.checkpointDir = o.checkpoint;
     options.stop = [] { return g_stop.load(); };
+    if (!o.quiet) {
+        options.progress = [](const std::string& what, bool loaded, double seconds) {
+            if (loaded) {
+                std::fprintf(stderr, "pz-solve: %s: read from the checkpoint\n", what.c_str());
+            } else if (seconds >= 1) {  // the long runs' progress, not every small search's
+                std::fprintf(stderr, "pz-solve: %s: %.1f s, %s so far\n", what.c_str(), seconds,
+                             Bytes(MaxResidentBytes()).c_str());
+            }
+        };
+    }
     CatchStopSignals();
     return pz::solver::SolveSliced(n, options);
 }
