@@ -5,7 +5,9 @@
 #include "app/CpzApp.h"
 #include "app/QtTranslations.h"
 #include "app/Resources.h"
+#include "platform/MessageBoxMessenger.h"
 #include "platform/Profile.h"
+#include "records/FileRecordLog.h"
 
 int main(int argc, char* argv[]) {
     // --help and --version are answered before Qt starts, so they need no
@@ -29,7 +31,14 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(pz::app::AppIcon());
     const auto qtTexts = pz::app::InstallQtTranslations();
 
-    pz::app::CpzApp app;
+    // Every outside service, made once and handed down: Qt's dialogs, the
+    // modal message box over the main window and "record.txt" in the current
+    // directory.
+    pz::app::QtAppDialogs dialogs;
+    pz::platform::MessageBoxMessenger messageBox;
+    pz::records::FileRecordLog recordLog(pz::records::kRecordFileName);
+    pz::app::CpzApp app({dialogs, messageBox, recordLog,
+                         [&messageBox](QWidget* mainWindow) { messageBox.SetOwner(mainWindow); }});
     if (!app.InitInstance(QApplication::arguments().mid(1))) return app.ExitCode();
     return QApplication::exec();
 }
