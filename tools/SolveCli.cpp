@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -29,6 +30,7 @@
 #include "solver/HopPlanner.h"
 #include "solver/SlicedSolver.h"
 #include "solver/Solution.h"
+#include "tools/ArgumentReader.h"
 
 namespace {
 
@@ -109,30 +111,13 @@ constexpr const char* kHelp =
 
 constexpr int kSolved = 0;
 constexpr int kNotBetter = 1;
-constexpr int kUsageError = 2;
+constexpr int kUsageError = pz::tools::kUsageError;
 constexpr int kNoReplay = 3;
 constexpr int kFileNotWritten = 5;
 constexpr int kOutputNotWritten = 6;
 constexpr int kNoMemory = 7;
 constexpr int kDiffers = 8;
 constexpr int kStopped = 9;
-
-int UsageError(const std::string& what) {
-    std::fprintf(stderr, "pz-solve: %s (try 'pz-solve --help')\n", what.c_str());
-    return kUsageError;
-}
-
-bool ParseCount(const std::string& text, int low, int high, int& out) {
-    if (text.empty() || text.size() > 3) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value < low || value > high) return false;
-    out = value;
-    return true;
-}
 
 // What this process may still take: the least of the memory the system has
 // available, the address space its limit leaves and what its control groups
@@ -498,35 +483,26 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) break;
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
+    pz::tools::ArgumentReader args("pz-solve", argc, argv);
+    if (args.HelpAsked()) {
+        std::fputs(kHelp, stdout);
+        return 0;
     }
+    auto UsageError = [&args](const std::string& what) { return args.UsageError(what); };
     Options o;
     std::vector<std::string> words;
-    auto value = [&](int& i, const std::string& arg, const std::string& name, std::string& out) {
-        if (arg == name) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-        } else {
-            out = arg.substr(name.size() + 1);
-        }
-        return true;
+    // A whole number option's value, into out.
+    auto count = [&args](int low, int high, int& out) {
+        const std::optional<std::string> v = args.Value();
+        const std::optional<int> parsed =
+            v ? pz::tools::ParseWholeNumber(*v, low, high) : std::nullopt;
+        if (parsed) out = *parsed;
+        return parsed.has_value();
     };
-    auto is = [](const std::string& arg, const std::string& name) {
-        return arg == name || arg.rfind(name + "=", 0) == 0;
-    };
-    bool optionsDone = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string v;
-        if (optionsDone || arg.empty() || arg[0] != '-') {
+    while (args.Next()) {
+        const std::string& arg = args.Current();
+        if (args.AtWord()) {
             words.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
         } else if (arg == "--jumps") {
             o.jumps = true;
         } else if (arg == "--best-known") {
@@ -535,25 +511,23 @@ int main(int argc, char** argv) {
             o.exact = true;
         } else if (arg == "--quiet") {
             o.quiet = true;
-        } else if (is(arg, "--record")) {
-            if (!value(i, arg, "--record", v)) return UsageError("--record needs a FILE");
+        } else if (args.AtOption("--record")) {
+            const std::optional<std::string> v = args.Value();
+            if (!v) return UsageError("--record needs a FILE");
             if (o.recordGiven) return UsageError("--record given twice");
-            if (v.empty()) return UsageError("FILE is an empty name");
-            o.record = v;
+            if (v->empty()) return UsageError("FILE is an empty name");
+            o.record = *v;
             o.recordGiven = true;
-        } else if (is(arg, "--checkpoint")) {
-            if (!value(i, arg, "--checkpoint", v) || v.empty())
-                return UsageError("--checkpoint needs a DIR");
-            o.checkpoint = v;
-        } else if (is(arg, "--table")) {
-            if (!value(i, arg, "--table", v) ||
-                !ParseCount(v, 1, pz::engine::kMaxDisks, o.tableMax)) {
+        } else if (args.AtOption("--checkpoint")) {
+            const std::optional<std::string> v = args.Value();
+            if (!v || v->empty()) return UsageError("--checkpoint needs a DIR");
+            o.checkpoint = *v;
+        } else if (args.AtOption("--table")) {
+            if (!count(1, pz::engine::kMaxDisks, o.tableMax))
                 return UsageError("--table needs a disk count from 1 to 32");
-            }
-        } else if (is(arg, "--threads")) {
-            if (!value(i, arg, "--threads", v) || !ParseCount(v, 1, 256, o.threads)) {
+        } else if (args.AtOption("--threads")) {
+            if (!count(1, 256, o.threads))
                 return UsageError("--threads needs a whole number from 1 to 256");
-            }
         } else {
             return UsageError("unknown option '" + arg + "'");
         }
@@ -565,9 +539,10 @@ int main(int argc, char** argv) {
     } else {
         if (words.empty()) return UsageError("missing N, the number of disks");
         if (words.size() > 1) return UsageError("too many arguments: one N only");
-        if (!ParseCount(words[0], 0, pz::engine::kMaxDisks, o.n)) {
-            return UsageError("N must be a whole number from 0 to 32, not '" + words[0] + "'");
-        }
+        const std::optional<int> n =
+            pz::tools::ParseWholeNumber(words[0], 0, pz::engine::kMaxDisks);
+        if (!n) return UsageError("N must be a whole number from 0 to 32, not '" + words[0] + "'");
+        o.n = *n;
         if (o.bestKnown && o.exact)
             return UsageError("--best-known and --exact exclude each other");
         if (o.recordGiven && o.n == 0) return UsageError("a game record needs 1 to 32 disks");
