@@ -23,6 +23,7 @@ public:
     virtual int Close(int fd) = 0;
     virtual int Rename(const char* from, const char* to) = 0;
     virtual int Unlink(const char* path) = 0;
+    virtual int Flock(int fd, int operation) = 0;
 };
 
 // The real thing.
@@ -40,6 +41,7 @@ public:
     int Close(int fd) override;
     int Rename(const char* from, const char* to) override;
     int Unlink(const char* path) override;
+    int Flock(int fd, int operation) override;
 };
 
 PosixFileSystem& RealFileSystem();

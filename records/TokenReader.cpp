@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "records/Retry.h"
 
 namespace pz::records {
 
@@ -16,11 +17,8 @@ std::size_t MemorySource::Read(char* buf, std::size_t cap) {
 }
 
 std::size_t FdSource::Read(char* buf, std::size_t cap) {
-    for (;;) {
-        const ssize_t got = ::read(m_fd, buf, cap);
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return 0;  // a read error ends the input like end of file
-    }
+    const ssize_t got = RetryOnInterrupt([&] { return ::read(m_fd, buf, cap); });
+    return got < 0 ? 0 : static_cast<std::size_t>(got);  // a read error ends the input like end of file
 }
 
 bool TokenReader::Refill() {

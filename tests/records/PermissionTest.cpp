@@ -199,6 +199,7 @@ public:
     int Close(int fd) override { return m_real.Close(fd); }
     int Rename(const char* from, const char* to) override { return m_real.Rename(from, to); }
     int Unlink(const char* path) override { return m_real.Unlink(path); }
+    int Flock(int fd, int operation) override { return m_real.Flock(fd, operation); }
     mode_t widest = 0;
 
 private:

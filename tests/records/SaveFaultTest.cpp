@@ -176,6 +176,9 @@ public:
         return Trip(false) ? Fail(EXDEV) : m_real.Rename(from, to);
     }
     int Unlink(const char* path) override { return Trip(false) ? Fail(EIO) : m_real.Unlink(path); }
+    int Flock(int fd, int operation) override {
+        return Trip(false) ? Fail(EIO) : m_real.Flock(fd, operation);
+    }
 
     bool reached() const { return m_calls >= m_k; }
 
