@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandTable.h"
 #include "platform/MessageBoxMessenger.h"
+#include "records/BackgroundRecordLog.h"
 #include "records/FileRecordLog.h"
 #include "view/CpzView.h"
 
@@ -18,7 +19,11 @@ namespace pz::app {
 
 CpzApp::CpzApp()
     : m_ownDialogs(std::make_unique<QtAppDialogs>()),
-      m_ownRecords(std::make_unique<records::FileRecordLog>()), m_dialogs(m_ownDialogs.get()),
+      // Saves run on a worker thread, so the board answers at once however
+      // large the log; the log waits for them when the application ends.
+      m_ownRecords(std::make_unique<records::BackgroundRecordLog>(
+          std::make_unique<records::FileRecordLog>())),
+      m_dialogs(m_ownDialogs.get()),
       m_messenger(nullptr), m_records(m_ownRecords.get()), m_printer(QPrinter::HighResolution),
       m_makesMessageBox(true) {}
 

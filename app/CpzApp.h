@@ -66,7 +66,9 @@ private:
     void AddToRecentFiles(const QString& path);
     bool PrintDirect(const QString& printerName);
 
-    // The real services when this application made them, else empty.
+    // The real services when this application made them, else empty. The
+    // record log is destroyed after the frame, and its destruction waits for
+    // a save under way: closing the window loses no record.
     std::unique_ptr<AppDialogs> m_ownDialogs;
     std::unique_ptr<pz::engine::Messenger> m_ownMessenger;
     std::unique_ptr<pz::engine::RecordLog> m_ownRecords;
