@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 
 #include "records/RecordFormat.h"
 
@@ -30,6 +31,33 @@ const char* Describe(StopReason reason) {
     case StopReason::TotalMismatch: return "the total differs from the replayed move count";
     }
     return "unknown";
+}
+
+std::string StopWhy(const LoadOutcome& out) {
+    std::string why = Describe(out.reason);
+    char buf[96];
+    if (out.reason == StopReason::DiskCountOutOfRange) {
+        std::snprintf(buf, sizeof buf, " (N=%d)", out.failed.n);
+        why += buf;
+    } else if (out.reason == StopReason::TotalMismatch) {
+        std::snprintf(buf, sizeof buf, " (recorded %d, replayed %d)", out.failed.t,
+                      out.failed.replayed);
+        why += buf;
+    }
+    return why;
+}
+
+std::string StopWhere(const LoadOutcome& out) {
+    char buf[128];
+    if (out.snapshotIndex > 0) {
+        std::snprintf(buf, sizeof buf,
+                      "snapshot line %d of the game record, reading stopped on line %lld",
+                      out.snapshotIndex, static_cast<long long>(out.stopLine));
+    } else {
+        std::snprintf(buf, sizeof buf, "reading stopped on line %lld",
+                      static_cast<long long>(out.stopLine));
+    }
+    return buf;
 }
 
 namespace {

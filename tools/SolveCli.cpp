@@ -73,9 +73,14 @@ constexpr const char* kHelp =
     "     so nothing was written\n"
     "  2  usage error, --exact beyond the memory, or FILE could not be written\n"
     "  3  the solution found does not replay under the move rule (a fault of\n"
-    "     this program; nothing is written)\n";
+    "     this program; nothing is written)\n"
+    "  8  with --record: FILE stops loading before its end (a damaged game\n"
+    "     record, or text that is no game record); the game would never see a\n"
+    "     record written behind it, so nothing is written. The message says\n"
+    "     where and why, as 'pz-records check FILE' does\n";
 
 constexpr int kUsageError = 2;
+constexpr int kLogStopsEarly = 8;
 
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "pz-solve: %s (try 'pz-solve --help')\n", what.c_str());
@@ -254,6 +259,14 @@ int RunSolve(const Options& o) {
     case pz::solver::RecordOutcome::NotSolved:
         std::fprintf(stderr, "pz-solve: internal error: the solution does not replay\n");
         return 3;
+    case pz::solver::RecordOutcome::LogStopsEarly:
+        std::fprintf(stderr,
+                     "pz-solve: nothing written: %s stops loading at game %d (line %lld): %s; "
+                     "%s\n",
+                     o.record.c_str(), r.load.failed.ordinal,
+                     static_cast<long long>(r.load.failed.startLine),
+                     pz::records::StopWhy(r.load).c_str(), pz::records::StopWhere(r.load).c_str());
+        return kLogStopsEarly;
     case pz::solver::RecordOutcome::WriteFailed: break;
     }
     std::fprintf(stderr, "pz-solve: cannot write %s; it is left as it was\n", o.record.c_str());
