@@ -23,9 +23,8 @@ CpzApp::CpzApp()
       // large the log; the log waits for them when the application ends.
       m_ownRecords(std::make_unique<records::BackgroundRecordLog>(
           std::make_unique<records::FileRecordLog>())),
-      m_dialogs(m_ownDialogs.get()),
-      m_messenger(nullptr), m_records(m_ownRecords.get()), m_printer(QPrinter::HighResolution),
-      m_makesMessageBox(true) {}
+      m_dialogs(m_ownDialogs.get()), m_messenger(nullptr), m_records(m_ownRecords.get()),
+      m_printer(QPrinter::HighResolution), m_makesMessageBox(true) {}
 
 CpzApp::CpzApp(AppDialogs& dialogs, pz::engine::Messenger& messenger,
                pz::engine::RecordLog& records)

@@ -18,7 +18,8 @@ std::size_t MemorySource::Read(char* buf, std::size_t cap) {
 
 std::size_t FdSource::Read(char* buf, std::size_t cap) {
     const ssize_t got = RetryOnInterrupt([&] { return ::read(m_fd, buf, cap); });
-    return got < 0 ? 0 : static_cast<std::size_t>(got);  // a read error ends the input like end of file
+    return got < 0 ? 0
+                   : static_cast<std::size_t>(got);  // a read error ends the input like end of file
 }
 
 bool TokenReader::Refill() {

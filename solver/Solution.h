@@ -35,9 +35,9 @@ std::vector<Move> WithTwoPegJumps(int n, const std::vector<Move>& steps);
 enum class RecordOutcome {
     Written,
     LogStopsEarly,  // the log stops loading before its end: a record behind would never be seen
-    NotBetter,    // the log already gives this count or a lower one for n
-    NotSolved,    // the moves do not replay to a solved board
-    WriteFailed,  // the writer left the log as it was
+    NotBetter,      // the log already gives this count or a lower one for n
+    NotSolved,      // the moves do not replay to a solved board
+    WriteFailed,    // the writer left the log as it was
 };
 
 struct RecordResult {

@@ -322,7 +322,8 @@ int RunShow(const std::string& path, int game) {
     } else {
         std::printf("game %d at line %lld\n", g.ordinal, static_cast<long long>(g.startLine));
     }
-    std::printf("loading stops here: %s; %s\n", pz::records::StopWhy(out).c_str(), pz::records::StopWhere(out).c_str());
+    std::printf("loading stops here: %s; %s\n", pz::records::StopWhy(out).c_str(),
+                pz::records::StopWhere(out).c_str());
     return 1;
 }
 

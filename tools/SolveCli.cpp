@@ -198,8 +198,26 @@ int RunTable(const Options& o) {
     return 0;
 }
 
+// A record written behind the place where the log stops loading would never be
+// seen by the game.
+int SayLogStopsEarly(const std::string& path, const pz::records::LoadOutcome& load) {
+    std::fprintf(stderr,
+                 "pz-solve: nothing written: %s stops loading at game %d (line %lld): %s; %s\n",
+                 path.c_str(), load.failed.ordinal, static_cast<long long>(load.failed.startLine),
+                 pz::records::StopWhy(load).c_str(), pz::records::StopWhere(load).c_str());
+    return kLogStopsEarly;
+}
+
 int RunSolve(const Options& o) {
     const int n = o.n;
+    if (o.recordGiven) {
+        // Checked before the search, which may take minutes; checked again
+        // when the record is written.
+        pz::engine::PuzzleState s;
+        s.InitTables();
+        const pz::records::LoadOutcome load = pz::records::LoadRecordsFromFile(o.record, s);
+        if (load.stoppedEarly()) return SayLogStopsEarly(o.record, load);
+    }
     std::vector<Move> moves;
     std::string kind;
     const bool exact = !o.bestKnown && (o.exact || ExactWithinReach(n));
@@ -259,14 +277,7 @@ int RunSolve(const Options& o) {
     case pz::solver::RecordOutcome::NotSolved:
         std::fprintf(stderr, "pz-solve: internal error: the solution does not replay\n");
         return 3;
-    case pz::solver::RecordOutcome::LogStopsEarly:
-        std::fprintf(stderr,
-                     "pz-solve: nothing written: %s stops loading at game %d (line %lld): %s; "
-                     "%s\n",
-                     o.record.c_str(), r.load.failed.ordinal,
-                     static_cast<long long>(r.load.failed.startLine),
-                     pz::records::StopWhy(r.load).c_str(), pz::records::StopWhere(r.load).c_str());
-        return kLogStopsEarly;
+    case pz::solver::RecordOutcome::LogStopsEarly: return SayLogStopsEarly(o.record, r.load);
     case pz::solver::RecordOutcome::WriteFailed: break;
     }
     std::fprintf(stderr, "pz-solve: cannot write %s; it is left as it was\n", o.record.c_str());

@@ -73,7 +73,8 @@ int Occurrences(const std::string& whole, const std::string& part) {
 
 // Forks one child per game; all of them save at once when the parent closes
 // the start pipe. Returns the children's exit statuses (their SaveResult).
-std::vector<int> SaveAtOnce(const std::string& path, const std::vector<engine::PuzzleState>& games) {
+std::vector<int> SaveAtOnce(const std::string& path,
+                            const std::vector<engine::PuzzleState>& games) {
     int start[2];
     EXPECT_EQ(::pipe(start), 0);
     std::vector<pid_t> children;
@@ -157,7 +158,8 @@ TEST(ConcurrentSaves, SavesIntoAMissingLogAllLand) {
             EXPECT_EQ(r, static_cast<int>(SaveResult::Saved));
         }
         const std::string content = test::ReadFile(dir / "record.txt");
-        for (const engine::PuzzleState& game : games) EXPECT_EQ(Occurrences(content, RecordOf(game)), 1);
+        for (const engine::PuzzleState& game : games)
+            EXPECT_EQ(Occurrences(content, RecordOf(game)), 1);
         engine::PuzzleState s;
         s.InitTables();
         const LoadOutcome out = LoadRecordsFromFile(dir / "record.txt", s);

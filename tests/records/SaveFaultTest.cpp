@@ -502,8 +502,9 @@ TEST(SaveFaults, NoRoomForASecondCopyAppendsInPlace) {
             // Room for less than half the log, but for far more than the record.
             NoRoomFileSystem fs(old.size() / 2, error);
             EXPECT_EQ(SaveRecordToFile(dir / "record.txt", game, fs), SaveResult::Saved);
-            EXPECT_EQ(CheckLoadsWhole(dir / "record.txt", NormalizeLineEnds(old) + record, kCopies + 1),
-                      "");
+            EXPECT_EQ(
+                CheckLoadsWhole(dir / "record.txt", NormalizeLineEnds(old) + record, kCopies + 1),
+                "");
             EXPECT_EQ(test::Stat(dir / "record.txt").st_mode & 07777, kLogMode);
             EXPECT_EQ(dir.OtherEntries({"record.txt"}), std::vector<std::string>{})
                 << "the partial copy was left behind";

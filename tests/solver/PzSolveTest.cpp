@@ -127,8 +127,7 @@ TEST_F(PzSolve, ALogThatStopsLoadingEarlyGetsNoRecord) {
         const test::ProgramRun check = Records({"check", log});
         const std::size_t why = check.out.find("  why: ");
         ASSERT_NE(why, std::string::npos) << check.out;
-        const std::string reason =
-            check.out.substr(why + 7, check.out.find('\n', why) - why - 7);
+        const std::string reason = check.out.substr(why + 7, check.out.find('\n', why) - why - 7);
         EXPECT_NE(run.err.find(": " + reason + "; "), std::string::npos)
             << run.err << " lacks " << reason;
     }
