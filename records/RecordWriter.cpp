@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -258,6 +259,17 @@ LockOutcome OpenLocked(FileSystem& fs, const std::string& target, std::chrono::m
     }
 }
 
+// The index of the first line feed in [data, data + size) without a carriage
+// return before it (`previous` is the byte before data), or size for none.
+std::size_t FindBareLineFeed(const char* data, std::size_t size, char previous) {
+    for (const void* hit = std::memchr(data, '\n', size); hit != nullptr;) {
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        if ((at == 0 ? previous : data[at - 1]) != '\r') return at;
+        hit = std::memchr(data + at + 1, '\n', size - at - 1);
+    }
+    return size;
+}
+
 // Writes the game record where the log stands, for a log that cannot be
 // replaced: no temporary file can be made beside it (a directory the player
 // may not write into), the log has further names, which a replace would leave
@@ -300,14 +312,11 @@ SaveResult SaveInPlace(FileSystem& fs, const std::string& target, const struct s
     std::string region;  // the old bytes from `from` on
     char previous = '\n';
     const bool read = ReadChunks(fs, fd, [&](const char* data, std::size_t got) {
-        std::size_t i = 0;
-        for (; !rewriting && i < got; ++i) {
-            if (data[i] == '\n' && previous != '\r') {
-                rewriting = true;
-                from = size + i;
-                break;
-            }
-            previous = data[i];
+        std::size_t i = 0;  // where this chunk's part of the region starts
+        if (!rewriting) {
+            i = FindBareLineFeed(data, got, previous);
+            rewriting = i != got;
+            from = size + i;
         }
         if (rewriting && !tooLarge) {
             tooLarge = region.size() + (got - i) > kMaxRewrite;

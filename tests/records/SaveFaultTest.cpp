@@ -512,6 +512,23 @@ TEST(SaveFaults, NoRoomForASecondCopyAppendsInPlace) {
     }
 }
 
+// In place, the part of the log from its first bare line feed on is held in
+// memory to be rewritten with CR LF. Where that part is larger than 16 MiB
+// (only a log edited by hand has bare line feeds), its line ends are left as
+// they are and the record is only appended, so memory stays bounded; the
+// loader reads both kinds of line end alike.
+TEST(SaveFaults, InPlaceALargeLogWithBareLineFeedsKeepsThemAndGetsTheRecord) {
+    const engine::PuzzleState game = GameAfterWorkedExamples();
+    const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
+    constexpr int kCopies = 150000;  // 17 MB
+    const std::string old = ValidLog(1, true) + ValidLog(kCopies - 1, false);
+    TempDir dir;
+    test::WriteFile(dir / "record.txt", old, kLogMode);
+    ASSERT_EQ(::link((dir / "record.txt").c_str(), (dir / kOtherName).c_str()), 0);
+    EXPECT_EQ(SaveRecordToFile(dir / "record.txt", game), SaveResult::Saved);
+    EXPECT_EQ(CheckLoadsWhole(dir / "record.txt", old + record, kCopies + 1), "");
+}
+
 // The same on a real, small file system, where the log takes most of the space.
 TEST(SaveFaults, LogLargerThanTheFreeSpaceOfASmallTmpfs) {
     TempDir mountPoint;
