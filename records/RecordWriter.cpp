@@ -207,12 +207,16 @@ struct LockedLog {
 enum class LockOutcome { Locked, LeftAlone, Failed };
 
 // Waits for the lock on fd until `deadline`. Where the file system has no
-// locks at all, the save goes on without one, as a single saver would.
+// locks at all, or none for a file opened for reading only (NFS makes flock a
+// byte-range lock, which wants a file open for writing), the save goes on
+// without one, as a single saver would.
 bool LockUntil(FileSystem& fs, int fd, std::chrono::steady_clock::time_point deadline) {
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         if (RetryOnInterrupt([&] { return fs.Flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
-        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return true;
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) {
+            return true;
+        }
         if (errno != EWOULDBLOCK) return false;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(pause);
