@@ -32,23 +32,6 @@ bool TokenReader::Refill() {
     return got != 0;
 }
 
-[[gnu::always_inline]] inline bool TokenReader::SkipSpaceInline() {
-    for (;;) {
-        const char* p = m_cur;
-        std::int64_t lines = 0;
-        while (p != m_end && IsSpace(static_cast<unsigned char>(*p))) {
-            lines += (*p == '\n');
-            ++p;
-        }
-        m_line += lines;
-        m_cur = p;
-        if (p != m_end) return true;
-        if (!Refill()) return false;
-    }
-}
-
-bool TokenReader::SkipSpace() { return SkipSpaceInline(); }
-
 IntRead TokenReader::ReadInt(std::int32_t& value) {
     if (!SkipSpace()) return IntRead::EndOfInput;
     bool negative = false;
@@ -79,9 +62,8 @@ IntRead TokenReader::ReadInt(std::int32_t& value) {
 }
 
 bool TokenReader::ReadToken() {
-    if (!SkipSpaceInline()) return false;
+    if (!SkipSpace()) return false;
     m_kept = 0;
-    m_tokenLength = 0;
     for (;;) {
         const char* const start = m_cur;
         const char* const p = FindSpace(start, m_end);
@@ -97,7 +79,6 @@ bool TokenReader::ReadToken() {
             std::memcpy(m_token.data() + m_kept, start, static_cast<std::size_t>(more));
             m_kept += more;
         }
-        m_tokenLength += length;
         m_cur = p;
         if (p != m_end || !Refill()) return true;
     }
