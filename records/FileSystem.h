@@ -26,8 +26,9 @@ public:
     virtual int Flock(int fd, int operation) = 0;
 };
 
-// The real thing.
-class PosixFileSystem final : public FileSystem {
+// The real thing. A test's file system derives from it to change only the
+// calls it is about.
+class PosixFileSystem : public FileSystem {
 public:
     int Open(const char* path, int flags, mode_t mode) override;
     ssize_t Read(int fd, void* buf, size_t count) override;

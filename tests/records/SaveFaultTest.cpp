@@ -418,37 +418,20 @@ TEST(SaveFaults, FullFileSystemAtEveryPage) {
 // fail with `error` once `room` bytes have gone into new files: a disk with
 // less free space than the log. Bytes written over or after the end of an
 // existing file go in, as far as the record itself fits.
-class NoRoomFileSystem final : public FileSystem {
+class NoRoomFileSystem final : public PosixFileSystem {
 public:
     NoRoomFileSystem(std::size_t room, int error) : m_room(room), m_error(error) {}
-    int Open(const char* path, int flags, mode_t mode) override {
-        return m_real.Open(path, flags, mode);
-    }
-    ssize_t Read(int fd, void* buf, size_t count) override { return m_real.Read(fd, buf, count); }
     ssize_t Write(int fd, const void* buf, size_t count) override {
         if (m_room == 0) {
             errno = m_error;
             return -1;
         }
-        const ssize_t put = m_real.Write(fd, buf, std::min(count, m_room));
+        const ssize_t put = PosixFileSystem::Write(fd, buf, std::min(count, m_room));
         if (put > 0) m_room -= static_cast<std::size_t>(put);
         return put;
     }
-    ssize_t Pwrite(int fd, const void* buf, size_t count, off_t offset) override {
-        return m_real.Pwrite(fd, buf, count, offset);
-    }
-    int Ftruncate(int fd, off_t length) override { return m_real.Ftruncate(fd, length); }
-    int Fstat(int fd, struct stat* st) override { return m_real.Fstat(fd, st); }
-    int Fchmod(int fd, mode_t mode) override { return m_real.Fchmod(fd, mode); }
-    int Fchown(int fd, uid_t uid, gid_t gid) override { return m_real.Fchown(fd, uid, gid); }
-    int Fsync(int fd) override { return m_real.Fsync(fd); }
-    int Close(int fd) override { return m_real.Close(fd); }
-    int Rename(const char* from, const char* to) override { return m_real.Rename(from, to); }
-    int Unlink(const char* path) override { return m_real.Unlink(path); }
-    int Flock(int fd, int operation) override { return m_real.Flock(fd, operation); }
 
 private:
-    PosixFileSystem& m_real = RealFileSystem();
     std::size_t m_room;
     int m_error;
 };
