@@ -8,11 +8,13 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/CommandTable.h"
@@ -30,9 +32,11 @@ CMainFrame::CMainFrame()
     setWindowTitle(FrameTitle());
     setWindowIcon(AppIcon());
     // Place and size the window before the view exists, so the view's first
-    // message is centred where the window will appear.
-    move(0, 0);
-    setFixedSize(kOuterWidth, kOuterHeight);
+    // message is centred where the window will appear: the top left of what
+    // the desktop's panels leave free, and no larger than that.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    move(room.topLeft());
+    setFixedSize(QSize(kOuterWidth, kOuterHeight).boundedTo(room.size()));
 }
 
 void CMainFrame::Create(pz::engine::Messenger& messenger, pz::engine::RecordLog& records) {
@@ -212,6 +216,7 @@ bool CMainFrame::event(QEvent* e) {
     const bool result = QMainWindow::event(e);
     switch (e->type()) {
     case QEvent::Show:
+        FollowScreen();
         FitToBoard();
         // A window manager adds its frame after mapping; look again then.
         QTimer::singleShot(0, this, &CMainFrame::ScheduleFit);
@@ -230,6 +235,35 @@ bool CMainFrame::event(QEvent* e) {
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
     if (watched == m_view && e->type() == QEvent::Resize) ScheduleFit();
     return QMainWindow::eventFilter(watched, e);
+}
+
+void CMainFrame::FollowScreen() {
+    QWindow* window = windowHandle();
+    if (!window || m_followedWindow == window) return;
+    m_followedWindow = window;
+    connect(window, &QWindow::screenChanged, this, &CMainFrame::WatchScreen);
+    WatchScreen(window->screen());
+}
+
+void CMainFrame::WatchScreen(QScreen* screen) {
+    for (const QMetaObject::Connection& c : m_screenConnections) disconnect(c);
+    m_screenConnections.clear();
+    // The room changes with the screen's size, its scale factor and the
+    // panels on it; each asks for a new fit.
+    m_requestedSize = QSize();
+    if (screen) {
+        m_screenConnections = {
+            connect(screen, &QScreen::availableGeometryChanged, this, &CMainFrame::Refit),
+            connect(screen, &QScreen::geometryChanged, this, &CMainFrame::Refit),
+            connect(screen, &QScreen::logicalDotsPerInchChanged, this, &CMainFrame::Refit),
+        };
+    }
+    ScheduleFit();
+}
+
+void CMainFrame::Refit() {
+    m_requestedSize = QSize();
+    ScheduleFit();
 }
 
 void CMainFrame::ScheduleFit() {
@@ -253,18 +287,39 @@ void CMainFrame::FitToBoard() {
     const QMargins margins = window ? window->frameMargins() : QMargins();
     const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     const QSize bars = size() - m_view->size();
-    const QSize outer =
-        QSize(kOuterWidth, kOuterHeight).expandedTo(view::CpzView::BoardSize() + bars + frame);
+    // Never more than the room the screen's panels leave: what the 1:1
+    // picture would need beyond that, the view makes up by drawing it smaller.
+    const QScreen* screen = window ? window->screen() : this->screen();
+    QRect room = screen ? screen->availableGeometry() : QRect(QPoint(), size() + frame);
+    // At a fractional scale factor the window system's sizes come back
+    // rounded to logical pixels, either way: a pixel more for the view and a
+    // pixel less of the room absorb that.
+    const qreal ratio = devicePixelRatioF();
+    const int rounding = ratio != std::floor(ratio) ? 1 : 0;
+    room.adjust(0, 0, -rounding, -rounding);
+    const QSize needed = view::CpzView::BoardSize() + bars + frame + QSize(rounding, rounding);
+    const QSize outer = QSize(kOuterWidth, kOuterHeight).expandedTo(needed).boundedTo(room.size());
     const QSize inner = outer - frame;
-    // Asked once per size: a window manager that keeps the window smaller (a
-    // small screen) is not asked again on every resize it answers with.
-    if (!inner.isValid() || size() == inner || inner == m_requestedSize) return;
+    // The frame stays where it is, moved only as far as it takes to bring it
+    // back inside the room.
+    const QPoint framePosition = window ? window->framePosition() : pos();
+    const QPoint inside(std::clamp(framePosition.x(), room.left(),
+                                   std::max(room.left(), room.right() + 1 - outer.width())),
+                        std::clamp(framePosition.y(), room.top(),
+                                   std::max(room.top(), room.bottom() + 1 - outer.height())));
+    if (!inner.isValid()) return;
+    if (size() == inner) {
+        if (inside != framePosition && window) window->setFramePosition(inside);
+        return;
+    }
+    // Asked once per size: a window manager that keeps the window smaller is
+    // not asked again on every resize it answers with.
+    if (inner == m_requestedSize) return;
     m_requestedSize = inner;
     // A resize places the client area, not the frame, where it was; put the
     // frame back, or the caption could end up above the screen.
-    const QPoint framePosition = window ? window->framePosition() : pos();
     setFixedSize(inner);
-    if (window) window->setFramePosition(framePosition);
+    if (window) window->setFramePosition(inside);
 }
 
 }  // namespace pz::app

@@ -1,12 +1,16 @@
-// The main window: a fixed 1024 x 768 frame at the top left of the screen,
+// The main window: a fixed 1024 x 768 frame at the top left of the screen (of
+// the part its panels leave free),
 // titled "Puzzle of 4-Viv Azivo Zudov" whatever document is open, with the
 // menu, the toolbar, the status bar and the board view in the middle.
 //
 // The board is never cut off or covered: where the window manager's frame and
 // the bars leave the view less than the picture (CpzView::BoardSize()), the
 // window grows by exactly what the view lacks and stays fixed at that size.
-// This is looked at again whenever a bar is shown, hidden, docked or floated
-// and once the window manager's frame is known.
+// It never grows past the room its screen has (what the desktop's panels leave
+// free): there the view draws the whole picture smaller instead. This is
+// looked at again whenever a bar is shown, hidden, docked or floated, once the
+// window manager's frame is known, and whenever the screen, its size, its
+// scale factor or its panels change.
 //
 // The frame is made in two steps, so the application can set up the services
 // that need the window (the message box stands over it) before the view runs
@@ -17,6 +21,7 @@
 // nobody connects stays disabled, and so does its shortcut.
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QSize>
 #include <QStringList>
@@ -27,6 +32,8 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QScreen;
+class QWindow;
 class QTimer;
 class QToolBar;
 
@@ -92,6 +99,10 @@ private:
     // drag), fits the window to the board.
     void ScheduleFit();
     void FitToBoard();
+    // Follows the screen the window is on and the room it leaves.
+    void FollowScreen();
+    void WatchScreen(QScreen* screen);
+    void Refit();
 
     view::CpzView* m_view = nullptr;
     QToolBar* m_toolBar = nullptr;
@@ -103,6 +114,8 @@ private:
     platform::LockKeys* m_lockKeys = nullptr;
     QTimer* m_fitTimer = nullptr;
     QSize m_requestedSize;  // the last client size FitToBoard asked for
+    QWindow* m_followedWindow = nullptr;
+    QList<QMetaObject::Connection> m_screenConnections;
 };
 
 }  // namespace pz::app

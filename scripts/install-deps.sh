@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick hyperfine poppler-utils
   fonts-dejavu-core fonts-wqy-microhei
-  openbox metacity qt6-gtk-platformtheme qt6-translations-l10n
+  openbox metacity tint2 qt6-gtk-platformtheme qt6-translations-l10n
   desktop-file-utils appstream dpkg-dev file
 )
 

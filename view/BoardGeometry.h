@@ -7,6 +7,7 @@
 //              the band y = 660 - 20k .. 679 - 20k
 //   table      row n (0..32) has its text top at (840, 20n + 4)
 //   zones      x < 800 board, 800 <= x <= 840 gap, x > 840 count column
+//   extent     everything drawn lies in x = 0..1020, y = 0..690
 #pragma once
 
 namespace pz::view {
@@ -17,6 +18,8 @@ struct Point {
     friend constexpr bool operator==(Point, Point) = default;
 };
 
+inline constexpr int kBoardWidth = 1021;
+inline constexpr int kBoardHeight = 691;
 inline constexpr int kPegPitch = 200;
 inline constexpr int kBoardRight = 800;       // first x of the gap
 inline constexpr int kCountColumnLeft = 840;  // last x of the gap

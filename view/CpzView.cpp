@@ -1,5 +1,7 @@
 #include "view/CpzView.h"
 
+#include <QImage>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -8,6 +10,9 @@
 #include "view/BoardGeometry.h"
 
 namespace pz::view {
+
+// QT_LOGGING_RULES="pz.view.debug=true" shows where the picture went.
+Q_LOGGING_CATEGORY(lcView, "pz.view", QtWarningMsg)
 
 CpzView::CpzView(QWidget* parent, engine::Messenger& messenger, engine::RecordLog& records)
     : QWidget(parent), m_messenger(*this, messenger), m_records(records) {
@@ -36,9 +41,56 @@ void CpzView::RenderBoard(QPainter& painter) const {
 // when this returns.
 void CpzView::OnDraw() { repaint(); }
 
+BoardScale CpzView::Scale() const {
+    return BoardScale::Fit(width(), height(), devicePixelRatioF());
+}
+
 void CpzView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    RenderBoard(painter);
+    const BoardScale scale = Scale();
+    LogPlacement(scale);
+    if (scale.Identity()) {
+        RenderBoard(painter);
+        return;
+    }
+    // The picture is drawn 1:1 at the device's pixel ratio, then shrunk as a
+    // whole by area averaging: thin lines and small digits stay legible, where
+    // drawing straight at a fractional scale would drop or smear them.
+    const qreal ratio = scale.PixelRatio();
+    QImage full((QSizeF(BoardSize()) * ratio).toSize(), QImage::Format_RGB32);
+    full.setDevicePixelRatio(ratio);
+    full.fill(Qt::white);
+    {
+        QPainter picture(&full);
+        RenderBoard(picture);
+    }
+    QImage shown = full.scaled(scale.DeviceWidth(), scale.DeviceHeight(), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(scale.DeviceLeft() / ratio, scale.DeviceTop() / ratio), shown);
+}
+
+void CpzView::LogPlacement(const BoardScale& scale) {
+    if (!lcView().isDebugEnabled()) return;
+    // Device pixels from the top left of the window's client area, which is
+    // what a screenshot tool measures from.
+    const QPoint atWindow = mapTo(window(), QPoint(0, 0));
+    const qreal ratio = scale.PixelRatio();
+    const QString placement =
+        QStringLiteral(
+            "picture %1x%2 at %3,%4 in the window, %5 device pixels a picture pixel"
+            " (view %6x%7 at pixel ratio %8)")
+            .arg(scale.DeviceWidth())
+            .arg(scale.DeviceHeight())
+            .arg(qRound(atWindow.x() * ratio) + scale.DeviceLeft())
+            .arg(qRound(atWindow.y() * ratio) + scale.DeviceTop())
+            .arg(scale.DevicePixelsPerBoardPixel(), 0, 'f', 4)
+            .arg(width())
+            .arg(height())
+            .arg(ratio);
+    if (placement == m_loggedPlacement) return;
+    m_loggedPlacement = placement;
+    qCDebug(lcView).noquote() << placement;
 }
 
 void CpzView::OnLButtonDown(int x, int y) {
@@ -73,24 +125,24 @@ void CpzView::OnButtonUp() {
 }
 
 void CpzView::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const Point p = Scale().ToBoard(event->position().x(), event->position().y());
     switch (event->button()) {
-    case Qt::LeftButton: OnLButtonDown(p.x(), p.y()); break;
-    case Qt::RightButton: OnRButtonDown(p.x(), p.y()); break;
+    case Qt::LeftButton: OnLButtonDown(p.x, p.y); break;
+    case Qt::RightButton: OnRButtonDown(p.x, p.y); break;
     default: break;
     }
     event->accept();
 }
 
 void CpzView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
     event->accept();
     // Qt grabs the pointer on a press and sends the release here wherever it
     // happens; the game handles only releases over the board.
-    if (!rect().contains(p)) return;
+    if (!rect().contains(event->position().toPoint())) return;
+    const Point p = Scale().ToBoard(event->position().x(), event->position().y());
     switch (event->button()) {
-    case Qt::LeftButton: OnLButtonUp(p.x(), p.y()); break;
-    case Qt::RightButton: OnRButtonUp(p.x(), p.y()); break;
+    case Qt::LeftButton: OnLButtonUp(p.x, p.y); break;
+    case Qt::RightButton: OnRButtonUp(p.x, p.y); break;
     default: break;
     }
 }

@@ -3,15 +3,20 @@
 //
 // Layout is fixed, in client pixels: pegs at x = 0..799 (200 a peg), the table
 // of best counts from x = 840, everything inside 0..1020 x 0..690
-// (view/BoardGeometry.h has the details).
+// (view/BoardGeometry.h has the details). A view smaller than that shows the
+// whole picture scaled down, and presses map back to these pixels
+// (view/BoardScale.h).
 #pragma once
 
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include "engine/Play.h"
 #include "engine/PuzzleState.h"
+#include "view/BoardGeometry.h"
 #include "view/BoardPainter.h"
+#include "view/BoardScale.h"
 
 class QPainter;
 
@@ -31,11 +36,16 @@ public:
     const engine::PuzzleState& state() const { return m_state; }
 
     // The extent of the picture in client pixels (what printing scales to a page).
-    static QSize BoardSize() { return {1021, 691}; }
+    static QSize BoardSize() { return {kBoardWidth, kBoardHeight}; }
     // The view asks for the picture's size but sets no minimum: a minimum
     // would keep the window's layout from making room for a toolbar docked at
     // a side. The main frame grows the window instead until the view has it.
     QSize sizeHint() const override { return BoardSize(); }
+
+    // Where the picture goes in the view as it is now: 1:1 at the top left
+    // when the view holds it, else scaled down to fit, centred. Presses map
+    // back through the same placement.
+    BoardScale Scale() const;
 
     // Draws the whole picture with `painter`, in client pixel units, exactly as
     // on the window. Printing and print preview use this.
@@ -76,12 +86,15 @@ private:
 
     // Release of either button: clears a highlight, leaves a held group alone.
     void OnButtonUp();
+    // Tells the debug log where the picture went, once per new placement.
+    void LogPlacement(const BoardScale& scale);
     engine::PlayServices Services() { return {m_messenger, m_records}; }
 
     RepaintFirst m_messenger;
     engine::RecordLog& m_records;
     mutable BoardPainter m_painter;  // keeps its fonts across passes
     engine::PuzzleState m_state;
+    QString m_loggedPlacement;
 };
 
 }  // namespace pz::view

@@ -8,11 +8,13 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 #include "AppFakes.h"
 #include "app/CommandTable.h"
@@ -325,6 +327,63 @@ Overlap ViewOnFrame(const CMainFrame& frame) {
         if (bar->isVisible() && !bar->isWindow() && bar->geometry().intersects(result.view))
             result.coveredBy = bar->objectName();
     return result;
+}
+
+// On any screen the window stays inside the room the screen has; the board is
+// shown 1:1 where the room takes the 1:1 window, else scaled down whole, and a
+// press where a table row is drawn chooses that row. So it stays with the
+// toolbar docked at a side or at the bottom and with the bars hidden. The test
+// runs on a large and on a small screen.
+TEST_F(MainFrame, WindowStaysInsideItsScreenAndTheWholeBoardIsShown) {
+    CMainFrame& frame = shell.Frame();
+    const QRect room = frame.screen()->availableGeometry();
+    const bool roomy = room.width() >= 1024 + 80 && room.height() >= 768 + 40;
+    const struct {
+        const char* bars;
+        std::function<void()> arrange;
+    } layouts[] = {
+        {"as started", [] {}},
+        {"toolbar at the left", [&] { frame.addToolBar(Qt::LeftToolBarArea, &frame.ToolBar()); }},
+        {"toolbar at the bottom",
+         [&] { frame.addToolBar(Qt::BottomToolBarArea, &frame.ToolBar()); }},
+        {"bars hidden",
+         [&] {
+             frame.Action(ID_VIEW_STATUS_BAR)->trigger();
+             frame.Action(ID_VIEW_TOOLBAR)->trigger();
+         }},
+    };
+    int row = 3;
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.bars);
+        layout.arrange();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return room.contains(frame.frameGeometry()) &&
+                       frame.size() == frame.minimumSize() &&
+                       ViewOnFrame(frame).coveredBy.isEmpty();
+            },
+            2000))
+            << "window " << frame.frameGeometry().width() << "x" << frame.frameGeometry().height()
+            << " at " << frame.frameGeometry().x() << "," << frame.frameGeometry().y() << ", room "
+            << room.width() << "x" << room.height();
+        QApplication::processEvents();
+        const view::BoardScale scale = shell.View().Scale();
+        const QSize view = shell.View().size();
+        EXPECT_EQ(scale.Identity(), roomy) << "view " << view.width() << "x" << view.height();
+        if (!scale.Identity()) {
+            // Inside the view, and as large as its tighter side allows.
+            EXPECT_LE(scale.DeviceLeft() + scale.DeviceWidth(), view.width());
+            EXPECT_LE(scale.DeviceTop() + scale.DeviceHeight(), view.height());
+            EXPECT_TRUE(scale.DeviceWidth() >= view.width() - 1 ||
+                        scale.DeviceHeight() >= view.height() - 1);
+        }
+        // A row of the table, pressed where it is drawn, through the window.
+        const view::Point at = scale.ToDevice(900, view::TableRowTop(row) + 10);
+        QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, {},
+                          shell.View().mapTo(&frame, QPoint(at.x, at.y)));
+        EXPECT_EQ(shell.Game().m_nDisks, row);
+        ++row;
+    }
 }
 
 TEST_F(MainFrame, ToolbarDockedAtAnyEdgeLeavesTheViewTheWholeBoardUncovered) {

@@ -21,7 +21,6 @@ main_title='^Puzzle of 4-Viv Azivo Zudov$'
 message_title='^4-Viv Azivo Zudov$'
 shot="$work/shot.png"
 
-screenshot() { import -window root "$shot" 2>/dev/null; }
 # Colour of view pixel (x, y) in the last screenshot, as "r,g,b".
 pixel() {
   convert "$shot" -format "%[fx:int(255*p{$((view_x + $1)),$((view_y + $2))}.r)],%[fx:int(255*p{$((view_x + $1)),$((view_y + $2))}.g)],%[fx:int(255*p{$((view_x + $1)),$((view_y + $2))}.b)]" info: 2>/dev/null

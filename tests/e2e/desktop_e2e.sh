@@ -23,9 +23,7 @@ message_title='^4-Viv Azivo Zudov$'
 board_w=1021  # the picture's extent in view pixels: x 0..1020, y 0..690
 board_h=691
 shot="$work/shot.png"
-wm_pid=""
 
-screenshot() { import -window root "$shot" 2>/dev/null; }
 rgb_at() {  # colour of screen pixel ($1, $2) in the last screenshot as "r,g,b"
   local p="p{$1,$2}"
   convert "$shot" -format "%[fx:int(255*$p.r)],%[fx:int(255*$p.g)],%[fx:int(255*$p.b)]" info: \
@@ -56,20 +54,6 @@ column_colours() {  # the colours down screen column $1 from y $2 for $3 rows, o
 }
 row_colours() {  # the colours along screen row $2 from x $1 for $3 columns
   convert "$shot" -crop "$3x1+$1+$2" +repage txt:- 2>/dev/null | awk 'NR > 1 {print $3}'
-}
-
-# Finds the main window's client area ($win_x, $win_y, $win_w, $win_h) and
-# the window manager's frame ($outer_w x $outer_h).
-measure_window() {
-  local extents
-  read -r win_x win_y win_w win_h < <(xwininfo -id "$main" |
-    awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-         /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
-  extents=$(xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
-  local l=0 r=0 t=0 b=0
-  [ -n "$extents" ] && IFS=, read -r l r t b <<<"$extents"
-  outer_w=$((win_w + l + r)); outer_h=$((win_h + t + b))
-  frame_x=$((win_x - l)); frame_y=$((win_y - t))
 }
 
 # Finds the view on the screen from its first peg base, a black band exactly
@@ -154,27 +138,6 @@ drag() {
   sleep 0.5
 }
 
-start_wm() {
-  xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null
-  case $1 in
-    openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
-    metacity) metacity --sm-disable >"$work/wm.log" 2>&1 & ;;
-  esac
-  wm_pid=$!
-  local _
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  echo "$1 did not start"; cat "$work/wm.log"; return 1
-}
-stop_wm() {
-  [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; wm_pid=""; }
-}
-stop_pz() {
-  [ -n "$pz_pid" ] && { kill "$pz_pid" 2>/dev/null; wait "$pz_pid" 2>/dev/null; pz_pid=""; }
-}
-trap 'stop_pz; stop_wm; cleanup' EXIT
 
 # One desktop: $1 the window manager, $2 "default" or "14pt".
 desktop() {

@@ -14,21 +14,10 @@ e2e_tools="convert compare openbox metacity xprop"
 # shellcheck source=x11_session.sh
 source "$(dirname "$0")/x11_session.sh"
 
-wm_pid=""
-stop_wm() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  wm_pid=""
-}
-stop_pz() {
-  [ -n "$pz_pid" ] && kill "$pz_pid" 2>/dev/null && wait "$pz_pid" 2>/dev/null
-  pz_pid=""
-}
-trap 'stop_pz; stop_wm; cleanup' EXIT
 
 main_title='^Puzzle of 4-Viv Azivo Zudov$'
 message_title='^4-Viv Azivo Zudov$'
 shot="$work/shot.png"
-screenshot() { import -window root "$shot" 2>/dev/null; }
 
 client_width() { xwininfo -id "$1" | awk '/^  Width:/ {print $2}'; }
 dismiss() {
@@ -61,12 +50,7 @@ needed=$((caption_px + 3 * 24))
 
 for wm in openbox metacity; do
   echo "--- under $wm"
-  "$wm" --sm-disable >"$work/$wm.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
+  start_wm "$wm" || { fail "$wm: no window manager"; continue; }
   sleep 0.5
   rm -f "$work/run/record.txt"
   (cd "$work/run" && exec timeout 180 "$pz") >"$work/pz.log" 2>&1 &

@@ -2,7 +2,8 @@
 # Shared by the end-to-end scripts (sourced, not run): finds the program, starts
 # a private X server on a display of its own choice, runs the program in a scratch folder
 # with a scratch profile, and cleans all of it up on exit.
-# Before sourcing, set e2e_name (for messages) and e2e_tools (extra tools needed).
+# Before sourcing, set e2e_name (for messages) and e2e_tools (extra tools needed),
+# and e2e_screen for a screen other than 1280x1024x24.
 
 build=$(cd "${1:?usage: $e2e_name BUILD_DIR}" && pwd) || exit 1
 pz="$build/app/pz"
@@ -14,8 +15,10 @@ done
 work=$(mktemp -d)
 xvfb_pid=""
 pz_pid=""
+wm_pid=""
 cleanup() {
   [ -n "$pz_pid" ] && kill "$pz_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -30,7 +33,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # listens, so scripts started at the same time never race for one. Without
 # -noreset it would reset whenever its last client leaves (xdpyinfo below,
 # a program between two runs) and refuse the next one meanwhile.
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+Xvfb -displayfd 3 -noreset -screen 0 "${e2e_screen:-1280x1024x24}" -nolisten tcp 3>"$work/display" \
   >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
@@ -75,4 +78,43 @@ wait_gone() {
 origin() {  # prints "x y" of window $1's top-left corner on the screen
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
                           END {print x, y}'
+}
+
+# --- Desktops ---------------------------------------------------------------
+# Starts window manager $1 (openbox or metacity) and waits until it manages.
+start_wm() {
+  xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null
+  case $1 in
+    openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+    metacity) metacity --sm-disable >"$work/wm.log" 2>&1 & ;;
+  esac
+  wm_pid=$!
+  local _
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "$1 did not start"; cat "$work/wm.log"; return 1
+}
+stop_wm() {
+  [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; wm_pid=""; }
+}
+stop_pz() {
+  [ -n "$pz_pid" ] && { kill "$pz_pid" 2>/dev/null; wait "$pz_pid" 2>/dev/null; pz_pid=""; }
+}
+# A screenshot of the whole screen into $shot.
+screenshot() { import -window root "$shot" 2>/dev/null; }
+
+# Finds window $main's client area ($win_x, $win_y, $win_w, $win_h), the
+# window manager's frame around it ($outer_w x $outer_h at $frame_x,$frame_y).
+measure_window() {
+  local extents
+  read -r win_x win_y win_w win_h < <(xwininfo -id "$main" |
+    awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+         /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+  extents=$(xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+  local l=0 r=0 t=0 b=0
+  [ -n "$extents" ] && IFS=, read -r l r t b <<<"$extents"
+  outer_w=$((win_w + l + r)); outer_h=$((win_h + t + b))
+  frame_x=$((win_x - l)); frame_y=$((win_y - t))
 }
