@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/CpzApp.h"
-
 namespace pz::app {
 
 namespace {
@@ -14,54 +12,49 @@ namespace {
 // clang-format off
 const Command kCommands[] = {
     {ID_FILE_NEW, "ID_FILE_NEW", Menu::File, false, "新建(&N)\tCtrl+N",
-     {Qt::CTRL | Qt::Key_N}, "创建新文档", "新建", 0, false, HandledBy::App,
-     &CpzApp::OnFileNew},
+     {Qt::CTRL | Qt::Key_N}, "创建新文档", "新建", 0, false, HandledBy::App},
     {ID_FILE_OPEN, "ID_FILE_OPEN", Menu::File, false, "打开(&O)...\tCtrl+O",
-     {Qt::CTRL | Qt::Key_O}, "打开现有文档", "打开", 1, false, HandledBy::App,
-     &CpzApp::OnFileOpen},
+     {Qt::CTRL | Qt::Key_O}, "打开现有文档", "打开", 1, false, HandledBy::App},
     {ID_FILE_SAVE, "ID_FILE_SAVE", Menu::File, false, "保存(&S)\tCtrl+S",
-     {Qt::CTRL | Qt::Key_S}, "保存活动文档", "保存", 2, false, HandledBy::App,
-     &CpzApp::OnFileSave},
+     {Qt::CTRL | Qt::Key_S}, "保存活动文档", "保存", 2, false, HandledBy::App},
     {ID_FILE_SAVE_AS, "ID_FILE_SAVE_AS", Menu::File, false, "另存为(&A)...", {},
-     "用新名称保存活动文档", "另存为", -1, false, HandledBy::App, &CpzApp::OnFileSaveAs},
+     "用新名称保存活动文档", "另存为", -1, false, HandledBy::App},
     {ID_FILE_PRINT, "ID_FILE_PRINT", Menu::File, true, "打印(&P)...\tCtrl+P",
-     {Qt::CTRL | Qt::Key_P}, "打印活动文档", "打印", 6, true, HandledBy::App,
-     &CpzApp::OnFilePrint},
+     {Qt::CTRL | Qt::Key_P}, "打印活动文档", "打印", 6, true, HandledBy::App},
     {ID_FILE_PRINT_PREVIEW, "ID_FILE_PRINT_PREVIEW", Menu::File, false, "打印预览(&V)", {},
-     "显示整页", "打印预览", -1, false, HandledBy::App, &CpzApp::OnFilePrintPreview},
+     "显示整页", "打印预览", -1, false, HandledBy::App},
     {ID_FILE_PRINT_SETUP, "ID_FILE_PRINT_SETUP", Menu::File, false, "打印设置(&R)...", {},
-     "更改打印机选项和打印选项", "打印设置", -1, false, HandledBy::App,
-     &CpzApp::OnFilePrintSetup},
+     "更改打印机选项和打印选项", "打印设置", -1, false, HandledBy::App},
     // Greyed while the recent-file list is empty; the entries take its place.
     {ID_FILE_MRU_FILE1, "ID_FILE_MRU_FILE1", Menu::File, true, "最近的文件", {}, "打开此文档",
-     nullptr, -1, false, HandledBy::Nobody, nullptr},
+     nullptr, -1, false, HandledBy::Nobody},
     {ID_APP_EXIT, "ID_APP_EXIT", Menu::File, true, "退出(&X)", {},
-     "退出应用程序；提示保存文档", "退出", -1, false, HandledBy::App, &CpzApp::OnAppExit},
+     "退出应用程序；提示保存文档", "退出", -1, false, HandledBy::App},
     // The editing commands have nothing to edit: the game is played with the
     // mouse, and its undo is the right button.
     {ID_EDIT_UNDO, "ID_EDIT_UNDO", Menu::Edit, false, "撤消(&U)\tCtrl+Z",
      {Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace}, "撤消上一操作", "撤消", -1, false,
-     HandledBy::Nobody, nullptr},
+     HandledBy::Nobody},
     {ID_EDIT_CUT, "ID_EDIT_CUT", Menu::Edit, true, "剪切(&T)\tCtrl+X",
      {Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_Delete}, "剪切选定内容并将其放到剪贴板上",
-     "剪切", 3, true, HandledBy::Nobody, nullptr},
+     "剪切", 3, true, HandledBy::Nobody},
     {ID_EDIT_COPY, "ID_EDIT_COPY", Menu::Edit, false, "复制(&C)\tCtrl+C",
      {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert}, "复制选定内容并将其放到剪贴板上",
-     "复制", 4, false, HandledBy::Nobody, nullptr},
+     "复制", 4, false, HandledBy::Nobody},
     {ID_EDIT_PASTE, "ID_EDIT_PASTE", Menu::Edit, false, "粘贴(&P)\tCtrl+V",
      {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert}, "插入剪贴板内容", "粘贴", 5, false,
-     HandledBy::Nobody, nullptr},
+     HandledBy::Nobody},
     {ID_VIEW_TOOLBAR, "ID_VIEW_TOOLBAR", Menu::View, false, "工具栏(&T)", {},
-     "显示或隐藏工具栏", "切换工具栏", -1, false, HandledBy::Frame, nullptr},
+     "显示或隐藏工具栏", "切换工具栏", -1, false, HandledBy::Frame},
     {ID_VIEW_STATUS_BAR, "ID_VIEW_STATUS_BAR", Menu::View, false, "状态栏(&S)", {},
-     "显示或隐藏状态栏", "切换状态栏", -1, false, HandledBy::Frame, nullptr},
+     "显示或隐藏状态栏", "切换状态栏", -1, false, HandledBy::Frame},
     {ID_APP_ABOUT, "ID_APP_ABOUT", Menu::Help, false, "关于 pz(&A)...", {},
-     "显示程序信息、版本号和版权", "关于", 7, false, HandledBy::App, &CpzApp::OnAppAbout},
+     "显示程序信息、版本号和版权", "关于", 7, false, HandledBy::App},
     // Pane switching has no menu item; the view is never split, so it stays off.
     {ID_NEXT_PANE, "ID_NEXT_PANE", Menu::None, false, "", {QKeyCombination(Qt::Key_F6)},
-     "切换到下一个窗格", "下一窗格", -1, false, HandledBy::Nobody, nullptr},
+     "切换到下一个窗格", "下一窗格", -1, false, HandledBy::Nobody},
     {ID_PREV_PANE, "ID_PREV_PANE", Menu::None, false, "", {Qt::SHIFT | Qt::Key_F6},
-     "切换回上一个窗格", "上一窗格", -1, false, HandledBy::Nobody, nullptr},
+     "切换回上一个窗格", "上一窗格", -1, false, HandledBy::Nobody},
 };
 // clang-format on
 
@@ -147,12 +140,6 @@ QString LoadString(int id) {
 }
 
 QString Prompt(int id) { return LoadString(id).section(QLatin1Char('\n'), 0, 0); }
-
-QString ToolTip(int id) {
-    const QString text = LoadString(id);
-    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
-    return newline < 0 ? QString() : text.mid(newline + 1);
-}
 
 QString FrameTitle() { return QStringLiteral("Puzzle of 4-Viv Azivo Zudov"); }
 

@@ -1,7 +1,8 @@
 // The program's commands, one row each, and its string table. The menus, the
 // toolbar, the shortcuts, the status bar prompts, the tooltips, the actions'
-// object names and the connections to the handlers are all built from the
-// rows of CommandTable(); to change what a command shows, change its row.
+// object names and which commands are enabled are all built from the rows of
+// CommandTable(); to change what a command shows, change its row. The table
+// knows no handler: the application connects its own where it is made.
 // Texts are shown as they stand (Chinese, "&" before the access key, "\t"
 // before the shortcut a menu item shows at its right).
 #pragma once
@@ -11,8 +12,6 @@
 #include <span>
 
 namespace pz::app {
-
-class CpzApp;
 
 // The ids this program uses. The rest of its string table is kept by number
 // in CommandTable.cpp.
@@ -60,8 +59,7 @@ struct Command {
     const char* tip;          // tooltip; nullptr for none
     int toolbarImage;         // image and place on the toolbar, -1 when not on it
     bool toolbarGapBefore;    // a separator before its button
-    HandledBy handledBy;
-    void (CpzApp::*handler)();  // for HandledBy::App
+    HandledBy handledBy;      // the application binds its own handlers
 };
 
 // Every command, in menu order (File, Edit, View, Help, then the ones with no
@@ -75,8 +73,6 @@ const Command* FindCommand(int id);
 QString LoadString(int id);
 // The part before "\n": the status bar prompt of a menu item or button.
 QString Prompt(int id);
-// The part after "\n": the tooltip of a toolbar button; empty when none.
-QString ToolTip(int id);
 
 // Window title of the main frame, whatever document is open.
 QString FrameTitle();

@@ -4,32 +4,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 #include "app/BoardPrinting.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CommandLine.h"
 #include "app/CommandTable.h"
-#include "platform/MessageBoxMessenger.h"
-#include "records/BackgroundRecordLog.h"
-#include "records/FileRecordLog.h"
 #include "view/CpzView.h"
 
 namespace pz::app {
 
-CpzApp::CpzApp()
-    : m_ownDialogs(std::make_unique<QtAppDialogs>()),
-      // Saves run on a worker thread, so the board answers at once however
-      // large the log; the log waits for them when the application ends.
-      m_ownRecords(std::make_unique<records::BackgroundRecordLog>(
-          std::make_unique<records::FileRecordLog>())),
-      m_dialogs(m_ownDialogs.get()), m_messenger(nullptr), m_records(m_ownRecords.get()),
-      m_printer(QPrinter::HighResolution), m_makesMessageBox(true) {}
-
-CpzApp::CpzApp(AppDialogs& dialogs, pz::engine::Messenger& messenger,
-               pz::engine::RecordLog& records)
-    : m_dialogs(&dialogs), m_messenger(&messenger), m_records(&records),
-      m_printer(QPrinter::HighResolution) {}
+CpzApp::CpzApp(const AppServices& services)
+    : m_dialogs(&services.dialogs), m_messenger(&services.messenger), m_records(&services.records),
+      m_mainWindowMade(services.mainWindowMade), m_printer(QPrinter::HighResolution) {}
 
 CpzApp::~CpzApp() = default;
 
@@ -74,22 +62,30 @@ bool CpzApp::InitInstance(const QStringList& args) {
 
 void CpzApp::CreateFrame() {
     m_frame = std::make_unique<CMainFrame>();
-    if (m_makesMessageBox) {
-        // The program's message box stands over this frame, so it is made with it.
-        m_ownMessenger = std::make_unique<platform::MessageBoxMessenger>(m_frame.get());
-        m_messenger = m_ownMessenger.get();
-    }
+    // The view shows its first message while the frame is made.
+    if (m_mainWindowMade) m_mainWindowMade(m_frame.get());
     m_frame->Create(*m_messenger, *m_records);
     m_frame->SetRecentFiles(m_recent.Entries());
     ConnectCommands();
 }
 
 void CpzApp::ConnectCommands() {
-    for (const Command& command : CommandTable()) {
-        if (command.handledBy != HandledBy::App) continue;
-        QAction* action = m_frame->Action(command.id);
+    // The commands the table gives to the application (HandledBy::App).
+    const std::pair<CommandId, void (CpzApp::*)()> handlers[] = {
+        {ID_FILE_NEW, &CpzApp::OnFileNew},
+        {ID_FILE_OPEN, &CpzApp::OnFileOpen},
+        {ID_FILE_SAVE, &CpzApp::OnFileSave},
+        {ID_FILE_SAVE_AS, &CpzApp::OnFileSaveAs},
+        {ID_FILE_PRINT, &CpzApp::OnFilePrint},
+        {ID_FILE_PRINT_PREVIEW, &CpzApp::OnFilePrintPreview},
+        {ID_FILE_PRINT_SETUP, &CpzApp::OnFilePrintSetup},
+        {ID_APP_EXIT, &CpzApp::OnAppExit},
+        {ID_APP_ABOUT, &CpzApp::OnAppAbout},
+    };
+    for (const auto& [id, handler] : handlers) {
+        QAction* action = m_frame->Action(id);
         action->setEnabled(true);
-        connect(action, &QAction::triggered, this, command.handler);
+        connect(action, &QAction::triggered, this, handler);
     }
     connect(m_frame.get(), &CMainFrame::RecentFileChosen, this, &CpzApp::OnOpenRecentFile);
 }

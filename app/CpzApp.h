@@ -9,15 +9,10 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/AppDialogs.h"
+#include "app/AppServices.h"
 #include "app/CpzDoc.h"
 #include "platform/Profile.h"
 #include "platform/RecentFiles.h"
-
-namespace pz::engine {
-class Messenger;
-class RecordLog;
-}  // namespace pz::engine
 
 namespace pz::app {
 
@@ -27,12 +22,9 @@ class CpzApp : public QObject {
     Q_OBJECT
 
 public:
-    // The program: every outside service is made here, once: Qt's dialogs, a
-    // modal message box over the main window and "record.txt" in the current
-    // directory. The QApplication must exist already.
-    CpzApp();
-    // The same with the services given; they must outlive the application.
-    CpzApp(AppDialogs& dialogs, pz::engine::Messenger& messenger, pz::engine::RecordLog& records);
+    // The program with the services made in main(). The QApplication must
+    // exist already.
+    explicit CpzApp(const AppServices& services);
     ~CpzApp() override;
 
     // The start-up: profile, command line, document and main window (whose
@@ -44,7 +36,6 @@ public:
     CMainFrame* Frame() const { return m_frame.get(); }
     const CpzDoc& Document() const { return m_doc; }
     const platform::RecentFiles& Recent() const { return m_recent; }
-    QPrinter& Printer() { return m_printer; }
 
     // The command handlers, connected to the frame's actions.
     void OnAppAbout();
@@ -66,21 +57,15 @@ private:
     void AddToRecentFiles(const QString& path);
     bool PrintDirect(const QString& printerName);
 
-    // The real services when this application made them, else empty. The
-    // record log is destroyed after the frame, and its destruction waits for
-    // a save under way: closing the window loses no record.
-    std::unique_ptr<AppDialogs> m_ownDialogs;
-    std::unique_ptr<pz::engine::Messenger> m_ownMessenger;
-    std::unique_ptr<pz::engine::RecordLog> m_ownRecords;
     AppDialogs* m_dialogs;
     pz::engine::Messenger* m_messenger;
     pz::engine::RecordLog* m_records;
+    std::function<void(QWidget* mainWindow)> m_mainWindowMade;
     platform::Profile m_profile;
     platform::RecentFiles m_recent;
     CpzDoc m_doc;
     QPrinter m_printer;
     std::unique_ptr<CMainFrame> m_frame;
-    bool m_makesMessageBox = false;
     int m_exitCode = 0;
 };
 

@@ -18,7 +18,6 @@ public:
     // document) and takes its name. On failure nothing changes.
     bool OnSaveDocument(const QString& path, QString* error);
 
-    bool IsModified() const { return false; }
     // The document's file, or empty when it has none (after start-up or New).
     const QString& PathName() const { return m_pathName; }
     // "Untitled" without a file, else the file's name.

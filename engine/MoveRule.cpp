@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/PuzzleState.h"
-
 namespace pz::engine {
 
 int LargestMarkedDisk(const PuzzleState& s, int n) {

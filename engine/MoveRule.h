@@ -14,17 +14,9 @@
 // The rule never asserts: game records hand it whatever a file holds.
 #pragma once
 
-#include <cstdint>
+#include "engine/PuzzleState.h"
 
 namespace pz::engine {
-
-struct PuzzleState;
-
-// Result of one call of the move rule; cost is 0 when the move was refused.
-struct MoveResult {
-    bool applied = false;
-    std::int64_t cost = 0;
-};
 
 // The largest marked disk among 1..n, 0 when none is marked.
 int LargestMarkedDisk(const PuzzleState& s, int n);

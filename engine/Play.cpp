@@ -45,14 +45,17 @@ void SelectGroup(PuzzleState& s, int d) {
 void MoveHeldGroup(PuzzleState& s, int t, const PlayServices& io) {
     if (s.ApplyGroupMove(s.m_nDisks, t).applied) s.PushSnapshot();
     if (s.IsSolved(s.m_nDisks)) {
-        const std::int32_t counter = s.m_pos[0];
-        io.messenger.ShowMessage(SolvedMessage(s.m_nDisks, counter));
-        if (counter < s.m_best[s.m_nDisks]) {
-            s.m_best[s.m_nDisks] = counter;
-            io.records.SaveRecord(s);
-        }
+        io.messenger.ShowMessage(SolvedMessage(s.m_nDisks, s.m_pos[0]));
+        if (LowerBestCount(s)) io.records.SaveRecord(s);
     }
     s.m_mark[0] = 0;
+}
+
+bool LowerBestCount(PuzzleState& s) {
+    const int n = s.m_nDisks;
+    if (!s.IsSolved(n) || s.m_pos[0] >= s.m_best[n]) return false;
+    s.m_best[n] = s.m_pos[0];
+    return true;
 }
 
 bool Undo(PuzzleState& s) {

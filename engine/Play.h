@@ -43,6 +43,9 @@ void SelectGroup(PuzzleState& s, int d);
 // Puts the held group down on peg t; on a solved board shows "n=%d: %d" and,
 // when the count beats the best, lowers it and saves the game.
 void MoveHeldGroup(PuzzleState& s, int t, const PlayServices& io);
+// On a solved board whose counter is below the best count for its disks:
+// lowers that best count to the counter; true when it did.
+bool LowerBestCount(PuzzleState& s);
 // Steps one position back; true when it did.
 bool Undo(PuzzleState& s);
 // Steps one position forward; true when it did.

@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/MoveRule.h"
-
 namespace pz::engine {
 
 inline constexpr int kTableSize = 99;  // every table has entries 0..98
@@ -27,6 +25,12 @@ inline constexpr std::int64_t kCounterLimit = std::int64_t{1} << 30;
 using Table = std::array<std::int32_t, kTableSize>;
 // One position: entry 0 the move counter, entry d the peg of disk d.
 using Snapshot = std::vector<std::int32_t>;
+
+// Result of one call of the move rule; cost is 0 when the move was refused.
+struct MoveResult {
+    bool applied = false;
+    std::int64_t cost = 0;
+};
 
 struct PuzzleState {
     // Descriptor of "record.txt" while the record log has it open, -1 otherwise.

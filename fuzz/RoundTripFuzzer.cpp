@@ -86,15 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LoadOutcome first = ReplayRecords(source, before);
 
     // One short game, played with the best counts the input left behind.
-    tools::SplitMix64 rng(Fnv1a(input));
+    tools::Random rng(Fnv1a(input));
     PuzzleState game;
     game.InitTables();
     game.m_best = before.m_best;
-    game.m_nDisks = 1 + static_cast<int>(rng.Below(5));
+    game.m_nDisks = 1 + static_cast<int>(rng() % 5);
     game.ResetGame();
     tools::GamePlayer player(game);
-    player.RandomMoves(rng, static_cast<int>(rng.Below(12)));
-    if (rng.Below(4) != 0) player.Solve(&rng);
+    player.RandomMoves(rng, static_cast<int>(rng() % 12));
+    if (rng() % 4 != 0) player.Solve(&rng);
     const int n = game.m_nDisks;
     const std::int32_t total = game.m_pos[0];
     const bool solved = game.IsSolved(n);

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QRect>
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/PointFont.h"
@@ -35,15 +34,7 @@ DrawingSurface::DrawingSurface(QPainter& painter) : m_painter(painter) {
 DrawingSurface::~DrawingSurface() { m_painter.restore(); }
 
 void DrawingSurface::Line(QPoint from, QPoint to, const Pen& pen) {
-    if (from.x() == to.x() || from.y() == to.y()) {
-        LineAlongAxis(from, to, pen);
-    } else {
-        SlantedLine(from, to, pen);
-    }
-}
-
-// The board only ever draws these, so they are one rectangle each.
-void DrawingSurface::LineAlongAxis(QPoint from, QPoint to, const Pen& pen) {
+    if (from.x() != to.x() && from.y() != to.y()) return;  // slanted: not drawn
     if (pen.width <= 1) {
         if (from == to) return;  // the only pixel is the end point
         // Step the end point one pixel back toward the start.
@@ -55,33 +46,6 @@ void DrawingSurface::LineAlongAxis(QPoint from, QPoint to, const Pen& pen) {
     }
     const int h = BrushRadius(pen);
     m_painter.fillRect(Span(from, to).adjusted(-h, -h, h, h), pen.colour);
-}
-
-// General case, kept for completeness: Bresenham, a square stamp per pixel.
-void DrawingSurface::SlantedLine(QPoint from, QPoint to, const Pen& pen) {
-    const int dx = std::abs(to.x() - from.x());
-    const int dy = -std::abs(to.y() - from.y());
-    const int sx = from.x() < to.x() ? 1 : -1;
-    const int sy = from.y() < to.y() ? 1 : -1;
-    const bool thin = pen.width <= 1;
-    const int h = thin ? 0 : BrushRadius(pen);
-    int err = dx + dy;
-    QPoint p = from;
-    for (;;) {
-        const bool atEnd = p == to;
-        if (atEnd && thin) break;
-        m_painter.fillRect(QRect(p.x() - h, p.y() - h, 2 * h + 1, 2 * h + 1), pen.colour);
-        if (atEnd) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            p.rx() += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            p.ry() += sy;
-        }
-    }
 }
 
 void DrawingSurface::TextOut(int x, int y, QStringView text, const PointFont& font,

@@ -11,11 +11,11 @@
 //    the pen's colour, every pixel of a text cell is the text or the background
 //    colour. (A printer or a PDF gets glyph outlines, which it renders itself.)
 //  - Pens are solid, of a width >= 1 and a colour (Pen, a plain value).
-//  - A line follows the pixels nearest its path from start to end (Bresenham).
-//    With a 1-wide pen every pixel of it is painted except the end point, so a
-//    line from (a, y) to (b, y), a < b, covers x = a .. b - 1.
-//    With a pen of width w > 1 every pixel within h = w / 2 (rounded down) of a
-//    path pixel, in x and in y separately, is painted, end points included: a
+//  - A line is horizontal or vertical (the board draws no other; a slanted one
+//    is not drawn). With a 1-wide pen every pixel of it is painted except the
+//    end point, so a line from (a, y) to (b, y), a < b, covers x = a .. b - 1.
+//    With a pen of width w > 1 every pixel within h = w / 2 (rounded down) of
+//    the line, in x and in y separately, is painted, end points included: a
 //    square brush. A 3-wide line from (a, y) to (b, y) covers a-1..b+1 by y-1..y+1.
 //  - Text is placed by the top-left corner of its cell. The cell is the text's
 //    advance width by the font's em height (PointFont); it is first filled with
@@ -60,9 +60,6 @@ public:
                  QColor backColour);
 
 private:
-    void LineAlongAxis(QPoint from, QPoint to, const Pen& pen);
-    void SlantedLine(QPoint from, QPoint to, const Pen& pen);
-
     QPainter& m_painter;
 };
 

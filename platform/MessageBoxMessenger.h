@@ -19,6 +19,8 @@ public:
     // The box is centred over the window that holds `owner` at the time it is
     // shown; with no owner it stands on its own.
     explicit MessageBoxMessenger(QWidget* owner = nullptr) : m_owner(owner) {}
+    // The owner of the boxes shown from now on (the main window, once it exists).
+    void SetOwner(QWidget* owner) { m_owner = owner; }
     void ShowMessage(const std::string& text) override;
 
     // The least width, in pixels, at which a window manager's title bar shows

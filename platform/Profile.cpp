@@ -37,6 +37,4 @@ void Profile::RemoveAll() {
     m_settings.sync();
 }
 
-void Profile::Flush() { m_settings.sync(); }
-
 }  // namespace pz::platform

@@ -23,8 +23,6 @@ public:
     void WriteNumberedList(const QString& group, const QString& prefix, const QStringList& values);
     // Forgets every value of the program (the "-Unregister" switch).
     void RemoveAll();
-    // Pushes pending writes to disk now rather than at destruction.
-    void Flush();
 
 private:
     QSettings m_settings;

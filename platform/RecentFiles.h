@@ -14,7 +14,6 @@ class RecentFiles {
 public:
     explicit RecentFiles(int capacity = 4);
 
-    int Capacity() const { return m_capacity; }
     const QStringList& Entries() const { return m_entries; }
     bool IsEmpty() const { return m_entries.isEmpty(); }
 

@@ -1,51 +1,36 @@
 #include "tools/LegalGame.h"
 
 #include "engine/Play.h"
+#include "records/RecordFormat.h"
 
 namespace pz::tools {
 
-namespace {
-
-class Silent final : public engine::Messenger, public engine::RecordLog {
-public:
-    void ShowMessage(const std::string&) override {}
-    void LoadRecords(engine::PuzzleState&) override {}
-    void SaveRecord(const engine::PuzzleState&) override {}
-};
-
-}  // namespace
-
-std::uint64_t SplitMix64::Next() {
-    std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
-
 bool GamePlayer::Move(int d, int t) {
-    static Silent silent;
-    const engine::PlayServices io{silent, silent};
-    const std::size_t before = m_s.m_history.size();
     // As between two clicks: the release before this press cleared the marks.
     engine::ClearMarks(m_s);
     engine::SelectGroup(m_s, d);
-    engine::MoveHeldGroup(m_s, t, io);
-    engine::ClearMarks(m_s);
-    return m_s.m_history.size() > before;
+    const bool applied = m_s.ApplyGroupMove(m_s.m_nDisks, t).applied;
+    if (applied) {
+        m_s.PushSnapshot();
+        engine::LowerBestCount(m_s);
+    }
+    m_s.m_mark.fill(0);
+    return applied;
 }
 
-void GamePlayer::RandomMoves(SplitMix64& rng, int attempts) {
-    const int n = m_s.m_nDisks;
+void GamePlayer::RandomMoves(Random& rng, int moves) {
+    const auto n = static_cast<std::uint64_t>(m_s.m_nDisks);
     if (n < 1) return;
-    for (int i = 0; i < attempts && !solved(); ++i) {
-        Move(1 + static_cast<int>(rng.Below(static_cast<std::uint32_t>(n))),
-             static_cast<int>(rng.Below(engine::kPegCount)));
+    for (int tries = 0, made = 0; made < moves && tries < 4 * moves && !solved(); ++tries) {
+        const int d = 1 + static_cast<int>(rng() % n);
+        const int t = static_cast<int>(rng() % engine::kPegCount);
+        if (Move(d, t)) ++made;
     }
 }
 
-void GamePlayer::Solve(SplitMix64* rng) { Gather(m_s.m_nDisks, 3, rng); }
+void GamePlayer::Solve(Random* rng) { Gather(m_s.m_nDisks, 3, rng); }
 
-void GamePlayer::Gather(int m, int b, SplitMix64* rng) {
+void GamePlayer::Gather(int m, int b, Random* rng) {
     if (m <= 0) return;
     const int a = m_s.m_pos[m];
     if (a == b) {
@@ -54,7 +39,7 @@ void GamePlayer::Gather(int m, int b, SplitMix64* rng) {
     }
     const int lo = a < b ? a : b;
     const int hi = a < b ? b : a;
-    if (rng != nullptr && hi - lo >= 2 && rng->Below(4) == 0) {
+    if (rng != nullptr && hi - lo >= 2 && (*rng)() % 4 == 0) {
         bool towerOnTop = true;
         for (int j = 1; j < m; ++j) towerOnTop = towerOnTop && m_s.m_pos[j] == a;
         if (towerOnTop && Move(m, b)) return;
@@ -74,6 +59,27 @@ void GamePlayer::Gather(int m, int b, SplitMix64* rng) {
     Gather(m - 1, spare, rng);
     Move(m, b);
     Gather(m - 1, b, rng);
+}
+
+WrittenLog WriteLegalLog(std::FILE* out, std::int64_t minBytes, std::uint64_t seed) {
+    Random rng(seed);
+    engine::PuzzleState loader;  // the best counts as the loader sees them so far
+    loader.InitTables();
+    WrittenLog log;
+    while (log.complete && log.bytes < minBytes) {
+        engine::PuzzleState game;
+        game.m_best = loader.m_best;
+        game.m_nDisks = rng() % 8 == 0 ? engine::kMaxDisks : 1 + static_cast<int>(rng() % 20);
+        game.ResetGame();
+        GamePlayer(game).RandomMoves(rng, 20 + static_cast<int>(rng() % 400));
+        loader.m_best = game.m_best;
+        const std::string record =
+            records::FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
+        log.complete = std::fwrite(record.data(), 1, record.size(), out) == record.size();
+        log.bytes += static_cast<std::int64_t>(record.size());
+        ++log.records;
+    }
+    return log;
 }
 
 }  // namespace pz::tools

@@ -1,29 +1,24 @@
-// Plays legal games through the engine's play operations, for the log
-// generator and the round-trip fuzzer: every step is one the player could
-// make with the mouse, so the loader must accept the resulting game record.
+// Random legal games and whole record logs of them, for the log generator, the
+// loader's benchmark, the round-trip fuzzer and the record log's tests: every
+// move is one the player could make with the mouse, so the loader must accept
+// every game record made here.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <random>
 
 #include "engine/PuzzleState.h"
 
 namespace pz::tools {
 
-// Small deterministic generator; the same seed gives the same game.
-class SplitMix64 {
-public:
-    explicit SplitMix64(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t Next();
-    // Uniform enough in [0, bound); bound > 0.
-    std::uint32_t Below(std::uint32_t bound) { return static_cast<std::uint32_t>(Next() % bound); }
+// The one random source of the games made here: the same seed gives the same games.
+using Random = std::mt19937_64;
 
-private:
-    std::uint64_t m_state;
-};
-
-// Drives one game on s (m_nDisks set, ResetGame done, m_best as at play time).
-// Moves go through SelectGroup and MoveHeldGroup, so a solved board that beats
-// the best count lowers s.m_best[n] as in play; nothing is shown or saved.
+// Plays one game on s (m_nDisks set, ResetGame done, m_best as at play time).
+// Each move picks up a disk with every smaller disk on its peg and puts the
+// group down under the move rule; a solved board that beats the best count
+// lowers s.m_best[n] as play does. Nothing is shown or saved.
 class GamePlayer {
 public:
     explicit GamePlayer(engine::PuzzleState& s) : m_s(s) {}
@@ -31,18 +26,37 @@ public:
     // Picks up disk d and puts it (with the disks above it) on peg t;
     // true when the move was applied. Refused moves leave no trace.
     bool Move(int d, int t);
-    // Up to `attempts` random picks of a disk and a peg; stops once solved.
-    void RandomMoves(SplitMix64& rng, int attempts);
+    // Up to `moves` random moves of a random disk to a random peg, at most
+    // four tries each; stops once solved, since play prices later moves with
+    // the lowered best count and the loader with the one from before the game.
+    void RandomMoves(Random& rng, int moves);
     // Brings every disk to peg 3 from wherever they stand, legally, one disk
     // at a time; jumps a whole tower at once where `rng` says so and it is allowed.
-    void Solve(SplitMix64* rng = nullptr);
+    void Solve(Random* rng = nullptr);
     bool solved() const { return m_s.IsSolved(m_s.m_nDisks); }
 
 private:
     // Brings disks 1..m onto peg b.
-    void Gather(int m, int b, SplitMix64* rng);
+    void Gather(int m, int b, Random* rng);
 
     engine::PuzzleState& m_s;
 };
+
+// What WriteLegalLog wrote; `complete` is false when `out` refused a write.
+struct WrittenLog {
+    std::int64_t bytes = 0;
+    int records = 0;
+    bool complete = true;
+};
+
+// Writes to `out` a record log of at least minBytes made of random games:
+// mostly small and middling towers, now and then a full one, each a random
+// walk of 20 to 419 moves priced with the best counts the loader holds when it
+// reaches that game record, so the whole log loads to its end. The same seed
+// gives the same log.
+WrittenLog WriteLegalLog(std::FILE* out, std::int64_t minBytes, std::uint64_t seed);
+
+// The seed of the log the loader's benchmark reads, and of pz-records-gen by default.
+inline constexpr std::uint64_t kBenchLogSeed = 20261215;
 
 }  // namespace pz::tools

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
 #include "records/TokenReader.h"
+#include "tools/ArgumentReader.h"
 
 namespace {
 
@@ -64,13 +65,7 @@ constexpr const char* kHelp =
     "         2 when FILE cannot be read\n"
     "  any    2 for a usage error\n";
 
-constexpr int kUsageError = 2;
 constexpr int kCannotRead = 2;
-
-int UsageError(const std::string& what) {
-    std::fprintf(stderr, "pz-records: %s (try 'pz-records --help')\n", what.c_str());
-    return kUsageError;
-}
 
 // Why a path cannot serve as the log, in the words a player would use.
 std::string WhyUnreadable(const std::string& path) {
@@ -327,77 +322,45 @@ int RunShow(const std::string& path, int game) {
     return 1;
 }
 
-// ---- command line ----------------------------------------------------------
-
-bool ParseGame(const std::string& text, int& game) {
-    if (text.empty() || text.size() > 10) return false;
-    long long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > INT_MAX) return false;
-    game = static_cast<int>(value);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    pz::tools::ArgumentReader args("pz-records", argc, argv);
+    if (args.HelpAsked()) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
     std::vector<std::string> words;
-    int game = 0;
-    bool gameGiven = false;
-    bool optionsDone = false;
-    // Help wins over any usage error before it, as long as it is an option.
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--") break;
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-    }
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
-            words.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--game" || arg.rfind("--game=", 0) == 0) {
-            std::string value;
-            if (arg == "--game") {
-                if (i + 1 >= argc) return UsageError("--game needs a game record number");
-                value = argv[++i];
-            } else {
-                value = arg.substr(7);
+    std::optional<int> game;
+    while (args.Next()) {
+        if (args.AtWord()) {
+            words.push_back(args.Current());
+        } else if (args.AtOption("--game")) {
+            const std::optional<std::string> value = args.Value();
+            if (!value) return args.UsageError("--game needs a game record number");
+            if (game) return args.UsageError("--game given twice");
+            game = pz::tools::ParseWholeNumber(*value, 1, INT_MAX);
+            if (!game) {
+                return args.UsageError("--game needs a whole number from 1 up, not '" + *value +
+                                       "'");
             }
-            if (gameGiven) return UsageError("--game given twice");
-            if (!ParseGame(value, game)) {
-                return UsageError("--game needs a whole number from 1 up, not '" + value + "'");
-            }
-            gameGiven = true;
         } else {
-            return UsageError("unknown option '" + arg + "'");
+            return args.UsageError("unknown option '" + args.Current() + "'");
         }
     }
-    if (words.empty()) return UsageError("missing command: best, check or show");
+    if (words.empty()) return args.UsageError("missing command: best, check or show");
     const std::string command = words[0];
     if (command != "best" && command != "check" && command != "show") {
-        return UsageError("unknown command '" + command + "'");
+        return args.UsageError("unknown command '" + command + "'");
     }
     if (words.size() > 2)
-        return UsageError("too many arguments: " + command + " takes at most one FILE");
+        return args.UsageError("too many arguments: " + command + " takes at most one FILE");
     const std::string path = words.size() == 2 ? words[1] : pz::records::kRecordFileName;
-    if (path.empty()) return UsageError("FILE is an empty name");
-    if (command == "show" && !gameGiven) return UsageError("show needs --game K");
-    if (command != "show" && gameGiven) return UsageError("--game belongs to show, not " + command);
+    if (path.empty()) return args.UsageError("FILE is an empty name");
+    if (command == "show" && !game) return args.UsageError("show needs --game K");
+    if (command != "show" && game) return args.UsageError("--game belongs to show, not " + command);
     const int status = command == "best"    ? RunBest(path)
                        : command == "check" ? RunCheck(path)
-                                            : RunShow(path, game);
-    // A table cut short on a full disk must not pass for the whole table.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "pz-records: cannot write to standard output\n");
-        return 2;
-    }
-    return status;
+                                            : RunShow(path, *game);
+    return args.Finish(status);
 }

@@ -12,8 +12,9 @@
 #include <map>
 #include <string>
 
-#include "LogGenerator.h"
+#include "WcBaselines.h"
 #include "records/RecordLoader.h"
+#include "tools/LegalGame.h"
 
 namespace {
 
@@ -22,30 +23,41 @@ using namespace pz::engine;
 using namespace pz::records;
 
 std::string g_path;
-bench::GeneratedLog g_log;
+std::int64_t g_bytes = 0;
+int g_records = 0;
+
+// Writes at least minBytes of the benchmark's log to g_path; false when it cannot.
+bool WriteLog(std::int64_t minBytes) {
+    std::FILE* file = std::fopen(g_path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const tools::WrittenLog log = tools::WriteLegalLog(file, minBytes, tools::kBenchLogSeed);
+    g_bytes = log.bytes;
+    g_records = log.records;
+    return std::fclose(file) == 0 && log.complete;
+}
 
 void BM_LoadRecords(benchmark::State& state) {
     for (auto _ : state) {
         PuzzleState s;
         s.InitTables();
         const LoadOutcome out = LoadRecordsFromFile(g_path, s);
-        if (out.reason != StopReason::EndOfFile || out.passed != g_log.records) {
+        if (out.reason != StopReason::EndOfFile || out.passed != g_records) {
             state.SkipWithError("the generated log did not replay to its end");
             break;
         }
         benchmark::DoNotOptimize(s.m_best);
     }
-    state.SetBytesProcessed(state.iterations() * g_log.bytes);
+    state.SetBytesProcessed(state.iterations() * g_bytes);
 }
 
 void BM_WordCount(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(bench::CountWords(g_path));
-    state.SetBytesProcessed(state.iterations() * g_log.bytes);
+    state.SetBytesProcessed(state.iterations() * g_bytes);
 }
 
 void BM_LineCount(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(bench::CountLines(g_path));
-    state.SetBytesProcessed(state.iterations() * g_log.bytes);
+    state.SetBytesProcessed(state.iterations() * g_bytes);
 }
 
 BENCHMARK(BM_LoadRecords)->Unit(benchmark::kMillisecond);
@@ -79,9 +91,8 @@ int main(int argc, char** argv) {
     g_path = dir + "/record.txt";
     const char* mb = std::getenv("PZ_BENCH_LOG_MB");
     const std::int64_t megabytes = mb != nullptr ? std::atoll(mb) : 100;
-    g_log = bench::GenerateLegalLog(g_path, megabytes << 20, 20261215);
-    std::printf("log: %lld bytes, %d game records\n", static_cast<long long>(g_log.bytes),
-                g_log.records);
+    if (!WriteLog(megabytes << 20)) return 1;
+    std::printf("log: %lld bytes, %d game records\n", static_cast<long long>(g_bytes), g_records);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

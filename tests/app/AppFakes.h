@@ -115,7 +115,7 @@ struct RunningShell {
     std::unique_ptr<CpzApp> app;
 
     bool Start(const QStringList& args = {}) {
-        app = std::make_unique<CpzApp>(dialogs, messenger, records);
+        app = std::make_unique<CpzApp>(AppServices{dialogs, messenger, records, {}});
         return app->InitInstance(args);
     }
     CMainFrame& Frame() const { return *app->Frame(); }

@@ -55,18 +55,19 @@ TEST(BoardOnPage, FillsThePageWidthOrHeightKeepingTheBoardsShapeAndCentres) {
 }
 
 TEST(BoardOnPage, NothingDrawnOutsideTheBoardsExtent) {
-    QImage page = BlankPage({300, 300});
-    QPainter painter(&page);
-    DrawBoardOnPage(painter, QRect(0, 0, 300, 300), QSize(100, 100),
-                    [](QPainter& p) { p.fillRect(-50, -50, 400, 400, Qt::black); });
-    painter.end();
-    EXPECT_EQ(InkBox(page), QRect(0, 0, 300, 300));
-    QImage offset = BlankPage({300, 300});
-    QPainter second(&offset);
-    DrawBoardOnPage(second, QRect(100, 100, 100, 100), QSize(10, 10),
-                    [](QPainter& p) { p.fillRect(-50, -50, 400, 400, Qt::black); });
-    second.end();
-    EXPECT_EQ(InkBox(offset), QRect(100, 100, 100, 100));
+    const struct {
+        QRect place;
+        QSize board;
+    } cases[] = {{QRect(0, 0, 300, 300), QSize(100, 100)},
+                 {QRect(100, 100, 100, 100), QSize(10, 10)}};
+    for (const auto& c : cases) {
+        QImage page = BlankPage({300, 300});
+        QPainter painter(&page);
+        DrawBoardOnPage(painter, c.place, c.board,
+                        [](QPainter& p) { p.fillRect(-50, -50, 400, 400, Qt::black); });
+        painter.end();
+        EXPECT_EQ(InkBox(page), c.place);
+    }
 }
 
 class Printing : public testing::CleanProfileTest {

@@ -71,17 +71,7 @@ TEST(MessageBoxMessenger, WhileOpenPaintsAreServedAndPressesBlocked) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&board));
     MessageBoxMessenger messenger(&board);
 
-    int paintsBefore = -1;
-    ModalWatcher watcher([&](QMessageBox&) {
-        if (paintsBefore < 0) {
-            paintsBefore = board.paints;
-            // A press through the window system, as a player's would come.
-            QTest::mouseClick(board.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
-            board.update();
-            return false;
-        }
-        return board.paints > paintsBefore;
-    });
+    ModalWatcher watcher(PressThenAwaitRepaint(board, QPoint(50, 50), board.paints));
     messenger.ShowMessage("n=2");
 
     ASSERT_EQ(watcher.seen().size(), 1u);

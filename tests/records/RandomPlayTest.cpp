@@ -13,6 +13,7 @@
 #include "Games.h"
 #include "Recorders.h"
 #include "TestSupport.h"
+#include "engine/MoveRule.h"
 #include "records/FileRecordLog.h"
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"

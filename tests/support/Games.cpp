@@ -1,5 +1,9 @@
 #include "Games.h"
 
+#include <cstdlib>
+
+#include "tools/LegalGame.h"
+
 namespace pz::test {
 
 engine::PuzzleState FreshGame(int n) {
@@ -14,6 +18,21 @@ void PickAndPut(engine::PuzzleState& s, int d, int t, const engine::PlayServices
     engine::SelectGroup(s, d);
     engine::MoveHeldGroup(s, t, io);
     engine::ClearMarks(s);
+}
+
+engine::PuzzleState RandomGame(int n, int moves, std::uint64_t seed, engine::Table& best) {
+    engine::PuzzleState s = FreshGame(n);
+    s.m_best = best;
+    tools::Random rng(seed);
+    tools::GamePlayer(s).RandomMoves(rng, moves);
+    best = s.m_best;
+    return s;
+}
+
+std::uint64_t SeedFromEnvironment(std::uint64_t fallback) {
+    const char* text = std::getenv("PZ_TEST_SEED");
+    if (text == nullptr || *text == '\0') return fallback;
+    return std::strtoull(text, nullptr, 0);
 }
 
 }  // namespace pz::test

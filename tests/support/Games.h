@@ -1,6 +1,8 @@
 // Games made the way play makes them, for tests of every layer.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/Play.h"
 #include "engine/PuzzleState.h"
 
@@ -12,5 +14,13 @@ engine::PuzzleState FreshGame(int n);
 // Picks up disk d and puts it down on peg t through the play operations, then
 // releases the button.
 void PickAndPut(engine::PuzzleState& s, int d, int t, const engine::PlayServices& io);
+
+// A game of n disks made of up to `moves` random legal moves (tools::GamePlayer),
+// priced with `best`. When it ends solved below best[n], best[n] is lowered as
+// the loader would.
+engine::PuzzleState RandomGame(int n, int moves, std::uint64_t seed, engine::Table& best);
+
+// Seed for a randomised test: PZ_TEST_SEED when set, else the given default.
+std::uint64_t SeedFromEnvironment(std::uint64_t fallback);
 
 }  // namespace pz::test

@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,3 +67,20 @@ private:
     bool m_doneWithThisBox = false;
     bool m_gaveUp = false;
 };
+
+// A `whileOpen` for "the box serves paints and blocks presses": presses the
+// left button at `at` on `widget` through the window system, as a player's
+// press would come, asks for a repaint, and is done once `paints` has grown.
+inline std::function<bool(QMessageBox&)> PressThenAwaitRepaint(QWidget& widget, QPoint at,
+                                                               const int& paints) {
+    auto paintsBefore = std::make_shared<int>(-1);
+    return [&widget, at, &paints, paintsBefore](QMessageBox&) {
+        if (*paintsBefore < 0) {
+            *paintsBefore = paints;
+            QTest::mouseClick(widget.windowHandle(), Qt::LeftButton, {}, at);
+            widget.update();
+            return false;
+        }
+        return paints > *paintsBefore;
+    };
+}

@@ -317,16 +317,7 @@ TEST(PointerWithMessageBox, BoxesComeFirstAndBlockTheBoard) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ASSERT_GT(counter.paints, 0);
 
-    int paintsWhileOpen = -1;
-    ModalWatcher countWatcher([&](QMessageBox&) {
-        if (paintsWhileOpen < 0) {
-            paintsWhileOpen = counter.paints;
-            QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {}, QPoint(100, 650));
-            view.update();
-            return false;
-        }
-        return counter.paints > paintsWhileOpen;
-    });
+    ModalWatcher countWatcher(PressThenAwaitRepaint(view, QPoint(100, 650), counter.paints));
     QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {}, QPoint(900, 54));
     ASSERT_EQ(countWatcher.seen().size(), 1u);
     EXPECT_EQ(countWatcher.seen()[0].text, "n=2");
