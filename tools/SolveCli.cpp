@@ -105,9 +105,13 @@ constexpr const char* kHelp =
     "     as the message on standard error says)\n"
     "  7  not enough memory: --exact or --table beyond the memory this process\n"
     "     may take (nothing is searched), or an allocation failed\n"
-    "  8  with --table: a minimum differs from the game's table\n"
+    "  8  with --record: FILE stops loading before its end (a damaged game\n"
+    "     record, or text that is no game record); the game would never see a\n"
+    "     record written behind it, so nothing is written. The message says\n"
+    "     where and why, as 'pz-records check FILE' does\n"
     "  9  stopped by SIGINT or SIGTERM; with --checkpoint, the same command\n"
-    "     resumes after the last completed slice\n";
+    "     resumes after the last completed slice\n"
+    "  10 with --table: a minimum differs from the game's table\n";
 
 constexpr int kSolved = 0;
 constexpr int kNotBetter = 1;
@@ -116,8 +120,9 @@ constexpr int kNoReplay = 3;
 constexpr int kFileNotWritten = 5;
 constexpr int kOutputNotWritten = 6;
 constexpr int kNoMemory = 7;
-constexpr int kDiffers = 8;
+constexpr int kLogStopsEarly = 8;
 constexpr int kStopped = 9;
+constexpr int kDiffers = 10;
 
 // What this process may still take: the least of the memory the system has
 // available, the address space its limit leaves and what its control groups
@@ -374,8 +379,26 @@ int RunTable(const Options& o) {
     return differences > 0 ? kDiffers : kSolved;
 }
 
+// A record written behind the place where the log stops loading would never be
+// seen by the game.
+int SayLogStopsEarly(const std::string& path, const pz::records::LoadOutcome& load) {
+    std::fprintf(stderr,
+                 "pz-solve: nothing written: %s stops loading at game %d (line %lld): %s; %s\n",
+                 path.c_str(), load.failed.ordinal, static_cast<long long>(load.failed.startLine),
+                 pz::records::StopWhy(load).c_str(), pz::records::StopWhere(load).c_str());
+    return kLogStopsEarly;
+}
+
 int RunSolve(const Options& o) {
     const int n = o.n;
+    if (o.recordGiven) {
+        // Checked before the search, which may take minutes; checked again
+        // when the record is written.
+        pz::engine::PuzzleState s;
+        s.InitTables();
+        const pz::records::LoadOutcome load = pz::records::LoadRecordsFromFile(o.record, s);
+        if (load.stoppedEarly()) return SayLogStopsEarly(o.record, load);
+    }
     std::vector<Move> moves;
     std::string kind;
     const Room room = AvailableRoom(o.checkpoint);
@@ -438,6 +461,7 @@ int RunSolve(const Options& o) {
     case pz::solver::RecordOutcome::NotSolved:
         std::fprintf(stderr, "pz-solve: internal error: the solution does not replay\n");
         return kNoReplay;
+    case pz::solver::RecordOutcome::LogStopsEarly: return SayLogStopsEarly(o.record, r.load);
     case pz::solver::RecordOutcome::WriteFailed: break;
     }
     std::fprintf(stderr, "pz-solve: cannot write %s; it is left as it was\n", o.record.c_str());

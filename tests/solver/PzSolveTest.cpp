@@ -95,6 +95,44 @@ TEST_F(PzSolve, RecordForFiveDisksIsLoadedByTheGameAndPassesTheCheck) {
     EXPECT_NE(again.err.find("already gives 57"), std::string::npos) << again.err;
 }
 
+// A record appended behind the place where a log stops loading would never be
+// seen by the game: pz-solve writes nothing, says where and why as the check
+// does, and exits with a status of its own.
+TEST_F(PzSolve, ALogThatStopsLoadingEarlyGetsNoRecord) {
+    const std::string worked =
+        "2\r\n8\r\n12 .. .. ..\r\n.2 .. .1 ..\r\n.. .2 .1 ..\r\n.. .2 .. .1\r\n"
+        ".. .. .2 .1\r\n.. .1 .2 ..\r\n.. .1 .. .2\r\n.. .. .. 12\r\n10\r\n\r\n";
+    std::string wrongTotal = worked;
+    wrongTotal.replace(wrongTotal.find("10\r\n"), 2, "11");
+    struct Case {
+        const char* name;
+        std::string log;
+        const char* where;  // the start of the game record where loading stops
+    };
+    const std::vector<Case> cases = {
+        {"a NUL tail", worked + std::string(3, '\0'), "at game 2 (line 13)"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + worked, "at game 1 (line 1)"},
+        {"a total that does not match", wrongTotal, "at game 1 (line 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = dir / "record.txt";
+        test::WriteFile(log, c.log);
+        const test::ProgramRun run = Solve({"3", "--record", log, "--quiet"});
+        EXPECT_EQ(run.status, 8) << run.err;
+        EXPECT_EQ(test::ReadFile(log), c.log) << "something was appended";
+        EXPECT_NE(run.err.find(std::string("stops loading ") + c.where), std::string::npos)
+            << run.err;
+        // The same reason as the check gives.
+        const test::ProgramRun check = Records({"check", log});
+        const std::size_t why = check.out.find("  why: ");
+        ASSERT_NE(why, std::string::npos) << check.out;
+        const std::string reason = check.out.substr(why + 7, check.out.find('\n', why) - why - 7);
+        EXPECT_NE(run.err.find(": " + reason + "; "), std::string::npos)
+            << run.err << " lacks " << reason;
+    }
+}
+
 TEST_F(PzSolve, EveryBestKnownRecordUpToThirtyTwoPassesTheCheck) {
     const std::string log = dir / "record.txt";
     for (int n = 1; n <= 32; ++n) {
