@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 
 #include "app/CommandLine.h"
 #include "app/CpzApp.h"
@@ -8,6 +9,7 @@
 #include "platform/MessageBoxMessenger.h"
 #include "platform/Profile.h"
 #include "platform/QtPlatform.h"
+#include "records/BackgroundRecordLog.h"
 #include "records/FileRecordLog.h"
 
 int main(int argc, char* argv[]) {
@@ -37,11 +39,16 @@ int main(int argc, char* argv[]) {
 
     // Every outside service, made once and handed down: Qt's dialogs, the
     // modal message box over the main window and "record.txt" in the current
-    // directory.
+    // directory. The log saves on a worker thread, so the board answers at
+    // once however large the log; made before the application, it outlives
+    // the window, and its end waits for a save under way: closing the window
+    // loses no record.
     pz::app::QtAppDialogs dialogs;
     pz::platform::MessageBoxMessenger messageBox;
-    pz::records::FileRecordLog recordLog(pz::records::kRecordFileName);
-    pz::app::CpzApp app({dialogs, messageBox, recordLog, QString::fromStdString(recordLog.path()),
+    pz::records::BackgroundRecordLog recordLog(
+        std::make_unique<pz::records::FileRecordLog>(pz::records::kRecordFileName));
+    pz::app::CpzApp app({dialogs, messageBox, recordLog,
+                         QString::fromLatin1(pz::records::kRecordFileName),
                          [&messageBox](QWidget* mainWindow) { messageBox.SetOwner(mainWindow); }});
     if (!app.InitInstance(QApplication::arguments().mid(1))) return app.ExitCode();
     return QApplication::exec();

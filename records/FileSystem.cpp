@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace pz::records {
@@ -24,6 +25,7 @@ int PosixFileSystem::Fsync(int fd) { return ::fsync(fd); }
 int PosixFileSystem::Close(int fd) { return ::close(fd); }
 int PosixFileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
 int PosixFileSystem::Unlink(const char* path) { return ::unlink(path); }
+int PosixFileSystem::Flock(int fd, int operation) { return ::flock(fd, operation); }
 
 PosixFileSystem& RealFileSystem() {
     static PosixFileSystem fs;

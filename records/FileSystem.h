@@ -23,10 +23,12 @@ public:
     virtual int Close(int fd) = 0;
     virtual int Rename(const char* from, const char* to) = 0;
     virtual int Unlink(const char* path) = 0;
+    virtual int Flock(int fd, int operation) = 0;
 };
 
-// The real thing.
-class PosixFileSystem final : public FileSystem {
+// The real thing. A test's file system derives from it to change only the
+// calls it is about.
+class PosixFileSystem : public FileSystem {
 public:
     int Open(const char* path, int flags, mode_t mode) override;
     ssize_t Read(int fd, void* buf, size_t count) override;
@@ -40,6 +42,7 @@ public:
     int Close(int fd) override;
     int Rename(const char* from, const char* to) override;
     int Unlink(const char* path) override;
+    int Flock(int fd, int operation) override;
 };
 
 PosixFileSystem& RealFileSystem();

@@ -1,5 +1,7 @@
 #include "records/RecordFormat.h"
 
+#include "records/SpaceScan.h"
+
 namespace pz::records {
 
 char DiskSymbol(int d) {
@@ -36,16 +38,24 @@ std::string FormatGameRecord(int n, const std::vector<engine::Snapshot>& history
     return out;
 }
 
+void LineEndNormalizer::Append(std::string& out, const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\n' && m_previous != '\r') out += '\r';
+        out += c;
+        m_previous = c;
+    }
+}
+
 std::string NormalizeLineEnds(const std::string& content) {
     std::string out;
     out.reserve(content.size() + content.size() / 32);
-    char previous = '\0';
-    for (char c : content) {
-        if (c == '\n' && previous != '\r') out += '\r';
-        out += c;
-        previous = c;
-    }
+    LineEndNormalizer().Append(out, content.data(), content.size());
     return out;
+}
+
+bool NeedsLineEndBefore(bool empty, char last) {
+    return !empty && !IsSpace(static_cast<unsigned char>(last));
 }
 
 }  // namespace pz::records

@@ -5,6 +5,7 @@
 // the disk symbols in increasing order ("1".."9", then "A" for 10 .. "W" for 32).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,25 @@ std::string FormatGameRecord(int n, const std::vector<engine::Snapshot>& history
 // Previous log content as the writer carries it over: every line feed goes out
 // as CR LF, an existing CR LF pair is kept, every other byte is unchanged.
 std::string NormalizeLineEnds(const std::string& content);
+
+// The same rule over content that comes in pieces: a line feed at the start of
+// a piece is judged by the last byte of the piece before.
+class LineEndNormalizer {
+public:
+    // Appends the normalised form of [data, data + size) to out.
+    void Append(std::string& out, const char* data, std::size_t size);
+    // The last byte seen so far, '\n' before the first one.
+    char last() const { return m_previous; }
+
+private:
+    char m_previous = '\n';
+};
+
+// A log edited to end right after its last total would have the next disk
+// count glued onto that total: the game record before it would no longer match
+// and would hide the new one. So when the content before a new game record
+// does not end in white space (`last` is its final byte; an empty log needs
+// nothing), a line end goes first.
+bool NeedsLineEndBefore(bool empty, char last);
 
 }  // namespace pz::records

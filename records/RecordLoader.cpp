@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 
 #include "records/RecordFormat.h"
 
@@ -30,6 +31,33 @@ const char* Describe(StopReason reason) {
     case StopReason::TotalMismatch: return "the total differs from the replayed move count";
     }
     return "unknown";
+}
+
+std::string StopWhy(const LoadOutcome& out) {
+    std::string why = Describe(out.reason);
+    char buf[96];
+    if (out.reason == StopReason::DiskCountOutOfRange) {
+        std::snprintf(buf, sizeof buf, " (N=%d)", out.failed.n);
+        why += buf;
+    } else if (out.reason == StopReason::TotalMismatch) {
+        std::snprintf(buf, sizeof buf, " (recorded %d, replayed %d)", out.failed.t,
+                      out.failed.replayed);
+        why += buf;
+    }
+    return why;
+}
+
+std::string StopWhere(const LoadOutcome& out) {
+    char buf[128];
+    if (out.snapshotIndex > 0) {
+        std::snprintf(buf, sizeof buf,
+                      "snapshot line %d of the game record, reading stopped on line %lld",
+                      out.snapshotIndex, static_cast<long long>(out.stopLine));
+    } else {
+        std::snprintf(buf, sizeof buf, "reading stopped on line %lld",
+                      static_cast<long long>(out.stopLine));
+    }
+    return buf;
 }
 
 namespace {
@@ -74,8 +102,9 @@ public:
             }
             // Counted in 64 bits: S may be the largest 32-bit value.
             for (std::int64_t i = 2; i <= info.s; ++i) {
-                const StopReason r = Step(info, static_cast<int>(i));
-                if (r != StopReason::EndOfFile) return Stop(r, info, static_cast<int>(i));
+                if (const auto stop = Step(info, static_cast<int>(i))) {
+                    return Stop(*stop, info, static_cast<int>(i));
+                }
             }
             info.replayed = m_s.m_pos[0];
             if (m_in.ReadInt(info.t) != IntRead::Ok) return Stop(StopReason::MissingTotal, info);
@@ -97,8 +126,9 @@ private:
         for (int d = from; d <= n; ++d) m_s.m_mark[d] = 0;
     }
 
-    // EndOfFile here means "the step passed".
-    StopReason Step(const GameRecordInfo& info, int index) {
+    // Replays one snapshot line: why loading stops there, or nothing when the
+    // step passed.
+    std::optional<StopReason> Step(const GameRecordInfo& info, int index) {
         const int n = info.n;
         // Symbols 1..9 and A..Z name disks 1..35; entry 0 collects the
         // characters that name no disk. Entries 0 and above n are never read.
@@ -134,33 +164,33 @@ private:
                     static_cast<std::int8_t>(p);
             }
         }
-        // The changed disks as a bit set, found without a branch per disk.
-        std::uint64_t changed = 0;
+        // The changed disks are marked; the first fixes the destination, and
+        // any other must go there too.
+        int to = -1;
         for (int d = 1; d <= n; ++d) {
-            const bool differs = nk[static_cast<std::size_t>(d)] != m_s.m_pos[d];
-            m_s.m_mark[d] = differs ? 1 : 0;
-            changed |= std::uint64_t{differs} << d;
+            const int now = nk[static_cast<std::size_t>(d)];
+            const bool changed = now != m_s.m_pos[d];
+            m_s.m_mark[d] = changed ? 1 : 0;
+            if (!changed) continue;
+            if (to < 0) {
+                to = now;
+            } else if (now != to) {
+                // Marks stop at the disk that went elsewhere.
+                ClearMarks(d + 1, n);
+                return StopReason::TwoDestinations;
+            }
         }
-        if (changed == 0) return StopReason::NothingChanged;
-        // The first changed disk fixes the destination and the source; any
-        // other changed disk must agree with both, destinations judged first.
-        const int first = std::countr_zero(changed);
-        const int to = nk[static_cast<std::size_t>(first)];
-        const int from = m_s.m_pos[first];
-        std::uint64_t otherTo = 0;
-        std::uint64_t otherFrom = 0;
-        for (int d = first + 1; d <= n; ++d) {
-            otherTo |= std::uint64_t{nk[static_cast<std::size_t>(d)] != to} << d;
-            otherFrom |= std::uint64_t{m_s.m_pos[d] != from} << d;
+        if (to < 0) return StopReason::NothingChanged;
+        // The first changed disk fixes the source, and any other must come from there too.
+        int from = -1;
+        for (int d = 1; d <= n; ++d) {
+            if (m_s.m_mark[d] == 0) continue;
+            if (from < 0) {
+                from = m_s.m_pos[d];
+            } else if (m_s.m_pos[d] != from) {
+                return StopReason::TwoSources;
+            }
         }
-        otherTo &= changed;
-        otherFrom &= changed;
-        if (otherTo != 0) {
-            // Marks stop at the disk that went elsewhere, as if read one by one.
-            ClearMarks(std::countr_zero(otherTo) + 1, n);
-            return StopReason::TwoDestinations;
-        }
-        if (otherFrom != 0) return StopReason::TwoSources;
         const engine::MoveResult moved = m_s.ApplyGroupMove(n, to);
         if (!moved.applied) return StopReason::MoveRefused;
         if (m_observer) {
@@ -169,7 +199,7 @@ private:
             step.cost = moved.cost;
             m_observer->OnStep(info, step, m_s);
         }
-        return StopReason::EndOfFile;
+        return std::nullopt;
     }
 
     LoadOutcome Stop(StopReason reason, const GameRecordInfo& info, int snapshotIndex = 0) {

@@ -74,6 +74,11 @@ struct LoadOutcome {
     }
 };
 
+// For a load that stopped early: why, with the figures that make it concrete,
+// and where ("snapshot line 3 of the game record, reading stopped on line 12").
+std::string StopWhy(const LoadOutcome& out);
+std::string StopWhere(const LoadOutcome& out);
+
 // Replays every game record of the source into s.m_pos/m_mark and lowers
 // s.m_best. Expects s.m_best to hold its starting values or earlier results.
 LoadOutcome ReplayRecords(ByteSource& source, engine::PuzzleState& s,

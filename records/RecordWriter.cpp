@@ -5,23 +5,32 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "records/RecordFormat.h"
-#include "records/TokenReader.h"
+#include "records/Retry.h"
 
 namespace pz::records {
 
 namespace {
+
+// Bytes read or copied at a time.
+constexpr std::size_t kChunk = std::size_t{1} << 16;
+// The most of an old log an in-place save rewrites for its line ends.
+constexpr std::size_t kMaxRewrite = std::size_t{16} << 20;
 
 std::string DirectoryOf(const std::string& path) {
     const std::string::size_type slash = path.rfind('/');
@@ -70,46 +79,41 @@ bool MayReplace(const std::string& target, const struct stat& st) {
     return ::geteuid() == 0 || ::access(target.c_str(), W_OK) == 0;
 }
 
-class Writer {
-public:
-    explicit Writer(FileSystem& fs) : m_fs(fs) {}
-
-    bool WriteAll(int fd, const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t put = m_fs.Write(fd, data, size);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            data += put;
-            size -= static_cast<std::size_t>(put);
-        }
-        return true;
+bool WriteAll(FileSystem& fs, int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t put = RetryOnInterrupt([&] { return fs.Write(fd, data, size); });
+        if (put <= 0) return false;
+        data += put;
+        size -= static_cast<std::size_t>(put);
     }
+    return true;
+}
 
-    // Streams the old log into the temporary file, turning every bare LF into CR LF.
-    // `last` receives the final byte copied (left as it was for an empty log).
-    bool CopyNormalized(int from, int to, char& last) {
-        std::vector<char> in(1 << 16);
-        std::string out;
-        char& previous = last;
-        for (;;) {
-            const ssize_t got = m_fs.Read(from, in.data(), in.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return false;
-            if (got == 0) return true;
-            out.clear();
-            for (ssize_t i = 0; i < got; ++i) {
-                const char c = in[static_cast<std::size_t>(i)];
-                if (c == '\n' && previous != '\r') out += '\r';
-                out += c;
-                previous = c;
-            }
-            if (!WriteAll(to, out.data(), out.size())) return false;
-        }
+// Writes size bytes at offset; `done` tells how many went in, also on failure.
+bool PwriteAll(FileSystem& fs, int fd, const char* data, std::size_t size, off_t offset,
+               std::size_t& done) {
+    done = 0;
+    while (done < size) {
+        const ssize_t put = RetryOnInterrupt([&] {
+            return fs.Pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+        });
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
     }
+    return true;
+}
 
-private:
-    FileSystem& m_fs;
-};
+// Reads the rest of fd in chunks, handing each to `take`; false on a read error.
+template <typename Take>
+bool ReadChunks(FileSystem& fs, int fd, Take take) {
+    std::vector<char> buf(kChunk);
+    for (;;) {
+        const ssize_t got = RetryOnInterrupt([&] { return fs.Read(fd, buf.data(), buf.size()); });
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!take(buf.data(), static_cast<std::size_t>(got))) return false;
+    }
+}
 
 constexpr const char* kTempPrefix = ".record.txt.";
 constexpr const char* kTempSuffix = ".tmp";
@@ -181,49 +185,110 @@ void SyncDirectory(FileSystem& fs, const std::string& dir, bool& ok) {
     fs.Close(fd);
 }
 
-bool ReadAll(FileSystem& fs, int fd, std::string& out) {
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        const ssize_t got = fs.Read(fd, buf.data(), buf.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        out.append(buf.data(), static_cast<std::size_t>(got));
-    }
-}
-
-// Writes size bytes at offset; `done` tells how many went in, also on failure.
-bool PwriteAll(FileSystem& fs, int fd, const char* data, std::size_t size, off_t offset,
-               std::size_t& done) {
-    done = 0;
-    while (done < size) {
-        const ssize_t put =
-            fs.Pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // Past the file size limit a write fails or, with the signal's default action,
 // kills the process in the middle of it; in place that would tear the log.
-bool FitsFileSizeLimit(std::size_t size) {
+bool FitsFileSizeLimit(std::uint64_t size) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
     return size <= limit.rlim_cur;
 }
 
-// Writes the log where it stands, for a log that cannot be replaced: no
-// temporary file can be made beside it (a directory the player may not write
-// into), the log has further names, which a replace would leave holding the
-// old content, or a replace would change its owner or group. The result is
-// the same as a replace: the old content with its line feeds as CR LF, then
-// the new game record. Bytes are written from the first one that changes: the
-// end of the log, or its first bare line feed when the line-end rule changes
-// earlier bytes. On any failure the old bytes that were overwritten are put
-// back and the log is cut to its old length, so it holds exactly its old
-// content again.
+// The log, opened for reading and held under an exclusive advisory lock that
+// every saver of this program takes before it reads the log: saves take turns,
+// and each one reads the log as the save before it left it. The kernel drops
+// the lock when the descriptor is closed, also when the process dies, so a
+// killed saver never leaves the log locked.
+struct LockedLog {
+    int fd = -1;
+    struct stat st {};
+    bool created = false;  // this save made the log, empty, to have something to lock
+};
+
+enum class LockOutcome { Locked, LeftAlone, Failed };
+
+// Waits for the lock on fd until `deadline`. Where the file system has no
+// locks at all, or none for a file opened for reading only (NFS makes flock a
+// byte-range lock, which wants a file open for writing), the save goes on
+// without one, as a single saver would.
+bool LockUntil(FileSystem& fs, int fd, std::chrono::steady_clock::time_point deadline) {
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (RetryOnInterrupt([&] { return fs.Flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) {
+            return true;
+        }
+        if (errno != EWOULDBLOCK) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+// Opens and locks the log at target. A log that does not exist yet is made,
+// empty, so that there is a file to lock; a save that then fails removes it
+// again. After the lock is taken the name must still lead to the locked file:
+// a save that held the lock before may have replaced the log by a new file,
+// which is then opened and locked in its turn.
+LockOutcome OpenLocked(FileSystem& fs, const std::string& target, std::chrono::milliseconds wait,
+                       LockedLog& log) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        constexpr int kRead = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        log.created = false;
+        log.fd = fs.Open(target.c_str(), kRead, 0);
+        if (log.fd < 0) {
+            if (errno != ENOENT) return LockOutcome::LeftAlone;
+            log.fd = fs.Open(target.c_str(), kRead | O_CREAT | O_EXCL, 0666);
+            if (log.fd < 0) {
+                if (errno == EEXIST) continue;  // another save made it first
+                return LockOutcome::Failed;
+            }
+            log.created = true;
+        }
+        struct stat st {};
+        if (fs.Fstat(log.fd, &st) != 0) return LockOutcome::Failed;
+        // A file this save made is its own, whatever rights the umask gave it.
+        if (!S_ISREG(st.st_mode) || (!log.created && !MayReplace(target, st))) {
+            return LockOutcome::LeftAlone;
+        }
+        if (!LockUntil(fs, log.fd, deadline)) return LockOutcome::Failed;
+        struct stat named {};
+        if (::stat(target.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino) {
+            // What the log holds now, after the saves that went before.
+            return fs.Fstat(log.fd, &log.st) == 0 ? LockOutcome::Locked : LockOutcome::Failed;
+        }
+        fs.Close(log.fd);
+        log.fd = -1;
+    }
+}
+
+// The index of the first line feed in [data, data + size) without a carriage
+// return before it (`previous` is the byte before data), or size for none.
+std::size_t FindBareLineFeed(const char* data, std::size_t size, char previous) {
+    for (const void* hit = std::memchr(data, '\n', size); hit != nullptr;) {
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        if ((at == 0 ? previous : data[at - 1]) != '\r') return at;
+        hit = std::memchr(data + at + 1, '\n', size - at - 1);
+    }
+    return size;
+}
+
+// Writes the game record where the log stands, for a log that cannot be
+// replaced: no temporary file can be made beside it (a directory the player
+// may not write into), the log has further names, which a replace would leave
+// holding the old content, a replace would change its owner or group, or no
+// second copy of it fits on the disk. The result is the same as a replace: the
+// old content with its line feeds as CR LF, then the new game record. Bytes are
+// written from the first one that changes: the end of the log, or its first
+// bare line feed when the line-end rule changes earlier bytes. On any failure
+// the old bytes that were overwritten are put back and the log is cut to its
+// old length, so it holds exactly its old content again.
+// The log is read once, in chunks; only the part from the first bare line feed
+// on is kept in memory, to be rewritten and, on failure, put back. A log whose
+// part to rewrite is larger than kMaxRewrite (only a log edited by hand has
+// bare line feeds) keeps its old line ends and only gets the record appended:
+// the loader reads both kinds of line end alike, and memory stays bounded.
 // What this gives up: the guarantee that a crash cannot harm the log. A crash
 // or power loss in the middle of the write can leave a torn tail (or, when
 // earlier bytes were being rewritten, new bytes followed by old ones from that
@@ -231,33 +296,57 @@ bool FitsFileSizeLimit(std::size_t size) {
 // before it, though also none appended behind it later. A size limit that the
 // new content would pass is checked first, so that it cannot kill the write
 // halfway.
-SaveResult SaveInPlace(FileSystem& fs, const std::string& target, int old, const struct stat& st,
+SaveResult SaveInPlace(FileSystem& fs, const std::string& target, const struct stat& st,
                        const std::string& game) {
-    std::string content;
-    const bool read = ReadAll(fs, old, content);
-    fs.Close(old);
-    if (!read || content.size() != static_cast<std::size_t>(st.st_size)) return SaveResult::Failed;
-
-    std::size_t from = content.size();
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        if (content[i] == '\n' && (i == 0 || content[i - 1] != '\r')) {
-            from = i;
-            break;
-        }
-    }
-    std::string tail = NormalizeLineEnds(content.substr(from));
-    // The same line end before the record as the replace puts there.
-    if (!content.empty() && !IsSpace(static_cast<unsigned char>(content.back()))) tail += "\r\n";
-    tail += game;
-    if (!FitsFileSizeLimit(from + tail.size())) return SaveResult::Failed;
-
-    const int fd = fs.Open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    const int fd = fs.Open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) return SaveResult::Failed;
-    // Still the file just read, and still as long: else the bytes to put back
-    // on failure would not be its own.
+    // Still the locked file, and still as long: else the bytes to put back on
+    // failure would not be its own.
     struct stat now {};
     if (fs.Fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino ||
         now.st_size != st.st_size) {
+        fs.Close(fd);
+        return SaveResult::Failed;
+    }
+
+    std::uint64_t size = 0;
+    std::uint64_t from = 0;  // the first byte to rewrite, once a bare line feed is met
+    bool rewriting = false;
+    bool tooLarge = false;
+    std::string region;  // the old bytes from `from` on
+    char previous = '\n';
+    const bool read = ReadChunks(fs, fd, [&](const char* data, std::size_t got) {
+        std::size_t i = 0;  // where this chunk's part of the region starts
+        if (!rewriting) {
+            i = FindBareLineFeed(data, got, previous);
+            rewriting = i != got;
+            from = size + i;
+        }
+        if (rewriting && !tooLarge) {
+            tooLarge = region.size() + (got - i) > kMaxRewrite;
+            if (tooLarge) {
+                std::string().swap(region);
+            } else {
+                region.append(data + i, got - i);
+            }
+        }
+        size += got;
+        previous = data[got - 1];
+        return true;
+    });
+    if (!read || size != static_cast<std::uint64_t>(st.st_size)) {
+        fs.Close(fd);
+        return SaveResult::Failed;
+    }
+    if (!rewriting || tooLarge) {
+        from = size;
+        region.clear();
+    }
+
+    std::string tail = NormalizeLineEnds(region);
+    if (NeedsLineEndBefore(size == 0, previous)) tail += "\r\n";
+    tail += game;
+    if (!FitsFileSizeLimit(from + tail.size())) {
         fs.Close(fd);
         return SaveResult::Failed;
     }
@@ -267,9 +356,8 @@ SaveResult SaveInPlace(FileSystem& fs, const std::string& target, int old, const
     if (ok) ok = fs.Fsync(fd) == 0;
     if (!ok) {
         std::size_t restored = 0;
-        const std::size_t overwritten = std::min(written, content.size() - from);
-        PwriteAll(fs, fd, content.data() + from, overwritten, at, restored);
-        fs.Ftruncate(fd, static_cast<off_t>(content.size()));
+        PwriteAll(fs, fd, region.data(), std::min(written, region.size()), at, restored);
+        fs.Ftruncate(fd, st.st_size);
         fs.Fsync(fd);
         fs.Close(fd);
         return SaveResult::Failed;
@@ -279,82 +367,99 @@ SaveResult SaveInPlace(FileSystem& fs, const std::string& target, int old, const
     return SaveResult::Saved;
 }
 
-}  // namespace
+bool NoRoomForCopy(int error) { return error == ENOSPC || error == EDQUOT; }
 
-SaveResult SaveRecordToFile(const std::string& path, const engine::PuzzleState& s, FileSystem& fs) {
-    const std::string target = ResolveTarget(path);
-    if (target.empty()) return SaveResult::LeftAlone;
-    const std::string dir = DirectoryOf(target);
-
-    // The old log: absent, or a readable regular file we may replace.
-    int old = fs.Open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-    struct stat st {};
-    if (old < 0) {
-        if (errno != ENOENT) return SaveResult::LeftAlone;
-    } else if (fs.Fstat(old, &st) != 0) {
-        fs.Close(old);
-        return SaveResult::Failed;
-    } else if (!S_ISREG(st.st_mode) || !MayReplace(target, st)) {
-        fs.Close(old);
-        return SaveResult::LeftAlone;
-    }
-
-    const int n = std::min(std::max(s.m_nDisks, 0), engine::kMaxDisks);
-    const std::string game = FormatGameRecord(n, s.m_history, s.m_pos[0]);
-    RemoveStaleTemporaries(fs, dir);
+// Puts the old log and the game record into a new file beside it, which then
+// replaces the log in one step. Falls back to writing in place where that
+// cannot be done but the log itself can be written.
+SaveResult SaveByReplacing(FileSystem& fs, const std::string& target, const std::string& dir,
+                           const LockedLog& log, const std::string& game) {
+    const struct stat& st = log.st;
     const bool root = ::geteuid() == 0;
-    // A replace would split a log that has further names: they would keep the
-    // old content, and the new file would belong to the player who saved. A
-    // replace would also hand another user's log over to a player who is not
-    // root, and a directory with the sticky bit refuses it outright. Both are
-    // written in place.
-    if (old >= 0 && (st.st_nlink > 1 || (!root && st.st_uid != ::geteuid()))) {
-        return SaveInPlace(fs, target, old, st, game);
-    }
-
-    Writer writer(fs);
     std::string tempName;
-    // A copy of an existing log stays private until it gets the log's own mode;
-    // a new log is created as any new file would be.
-    const int temp = CreateTemporary(fs, dir, tempName, old >= 0 ? 0600 : 0666);
+    // A copy of an existing log stays private until it gets the log's own mode.
+    const int temp = CreateTemporary(fs, dir, tempName, 0600);
     // No file can be made beside the log, but the log itself may be writable.
-    if (temp < 0 && old >= 0) return SaveInPlace(fs, target, old, st, game);
+    if (temp < 0) return SaveInPlace(fs, target, st, game);
     // Nor can such a player put the replacement into a group he is not in:
     // members of the log's group would lose it. Such a log is written in place.
-    if (temp >= 0 && old >= 0 && !root && fs.Fchown(temp, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    if (!root && fs.Fchown(temp, static_cast<uid_t>(-1), st.st_gid) != 0) {
         fs.Close(temp);
         fs.Unlink(tempName.c_str());
-        return SaveInPlace(fs, target, old, st, game);
+        return SaveInPlace(fs, target, st, game);
     }
-    bool ok = temp >= 0;
-    char last = '\n';  // an absent or empty log needs nothing before the record
-    if (ok && old >= 0) ok = writer.CopyNormalized(old, temp, last);
+    LineEndNormalizer normalizer;
+    std::string out;
+    std::uint64_t copied = 0;
+    bool ok = ReadChunks(fs, log.fd, [&](const char* data, std::size_t got) {
+        out.clear();
+        normalizer.Append(out, data, got);
+        copied += got;
+        return WriteAll(fs, temp, out.data(), out.size());
+    });
+    int copyError = ok ? 0 : errno;
     if (ok) {
         std::string record;
-        // A log edited to end right after its last total would have the new
-        // disk count glued onto that total: the game record before it would no
-        // longer match and would hide the new one. A line end keeps them apart.
-        if (!IsSpace(static_cast<unsigned char>(last))) record = "\r\n";
+        if (NeedsLineEndBefore(copied == 0, normalizer.last())) record = "\r\n";
         record += game;
-        ok = writer.WriteAll(temp, record.data(), record.size());
+        ok = WriteAll(fs, temp, record.data(), record.size());
+        if (!ok) copyError = errno;
     }
-    if (ok && old >= 0) {
-        // Owner first: changing the owner clears the set-user-id and set-group-id
-        // bits, which the mode change after it then puts back.
-        if (root) ok = fs.Fchown(temp, st.st_uid, st.st_gid) == 0;
-        if (ok) ok = fs.Fchmod(temp, st.st_mode & 07777) == 0;
+    // Owner first: changing the owner clears the set-user-id and set-group-id
+    // bits, which the mode change after it then puts back.
+    if (ok && root) ok = fs.Fchown(temp, st.st_uid, st.st_gid) == 0;
+    if (ok) ok = fs.Fchmod(temp, st.st_mode & 07777) == 0;
+    if (ok) {
+        ok = fs.Fsync(temp) == 0;
+        if (!ok) copyError = errno;
     }
-    if (ok) ok = fs.Fsync(temp) == 0;
-    if (temp >= 0 && fs.Close(temp) != 0) ok = false;
-    if (old >= 0) fs.Close(old);
+    if (fs.Close(temp) != 0) ok = false;
     if (ok) ok = fs.Rename(tempName.c_str(), target.c_str()) == 0;
     if (!ok) {
-        if (temp >= 0) fs.Unlink(tempName.c_str());
+        fs.Unlink(tempName.c_str());
+        // The disk holds no second copy of the log, but it may hold the record.
+        if (NoRoomForCopy(copyError)) return SaveInPlace(fs, target, st, game);
         return SaveResult::Failed;
     }
     bool durable = true;
     SyncDirectory(fs, dir, durable);
     return durable ? SaveResult::Saved : SaveResult::SavedNotDurable;
+}
+
+}  // namespace
+
+SaveResult SaveRecordToFile(const std::string& path, const engine::PuzzleState& s, FileSystem& fs,
+                            std::chrono::milliseconds lockWait) {
+    const std::string target = ResolveTarget(path);
+    if (target.empty()) return SaveResult::LeftAlone;
+    const std::string dir = DirectoryOf(target);
+
+    LockedLog log;
+    const LockOutcome locked = OpenLocked(fs, target, lockWait, log);
+    if (locked != LockOutcome::Locked) {
+        if (log.fd >= 0) fs.Close(log.fd);
+        return locked == LockOutcome::LeftAlone ? SaveResult::LeftAlone : SaveResult::Failed;
+    }
+
+    const int n = std::min(std::max(s.m_nDisks, 0), engine::kMaxDisks);
+    const std::string game = FormatGameRecord(n, s.m_history, s.m_pos[0]);
+    RemoveStaleTemporaries(fs, dir);
+    const struct stat& st = log.st;
+    // A replace would split a log that has further names: they would keep the
+    // old content, and the new file would belong to the player who saved. A
+    // replace would also hand another user's log over to a player who is not
+    // root, and a directory with the sticky bit refuses it outright. Both are
+    // written in place.
+    const SaveResult result = st.st_nlink > 1 || (::geteuid() != 0 && st.st_uid != ::geteuid())
+                                  ? SaveInPlace(fs, target, st, game)
+                                  : SaveByReplacing(fs, target, dir, log, game);
+    const bool saved = result == SaveResult::Saved || result == SaveResult::SavedNotDurable;
+    // A log this save made for nothing goes again, while it is still locked
+    // and still empty: no other save has written into it.
+    if (!saved && log.created && st.st_size == 0) fs.Unlink(target.c_str());
+    // Closing the log releases the lock, only now that the new log is in place.
+    fs.Close(log.fd);
+    return result;
 }
 
 }  // namespace pz::records

@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "records/Retry.h"
 
 namespace pz::records {
 
@@ -16,11 +17,9 @@ std::size_t MemorySource::Read(char* buf, std::size_t cap) {
 }
 
 std::size_t FdSource::Read(char* buf, std::size_t cap) {
-    for (;;) {
-        const ssize_t got = ::read(m_fd, buf, cap);
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return 0;  // a read error ends the input like end of file
-    }
+    const ssize_t got = RetryOnInterrupt([&] { return ::read(m_fd, buf, cap); });
+    return got < 0 ? 0
+                   : static_cast<std::size_t>(got);  // a read error ends the input like end of file
 }
 
 bool TokenReader::Refill() {
@@ -32,23 +31,6 @@ bool TokenReader::Refill() {
     if (got == 0) m_eof = true;
     return got != 0;
 }
-
-[[gnu::always_inline]] inline bool TokenReader::SkipSpaceInline() {
-    for (;;) {
-        const char* p = m_cur;
-        std::int64_t lines = 0;
-        while (p != m_end && IsSpace(static_cast<unsigned char>(*p))) {
-            lines += (*p == '\n');
-            ++p;
-        }
-        m_line += lines;
-        m_cur = p;
-        if (p != m_end) return true;
-        if (!Refill()) return false;
-    }
-}
-
-bool TokenReader::SkipSpace() { return SkipSpaceInline(); }
 
 IntRead TokenReader::ReadInt(std::int32_t& value) {
     if (!SkipSpace()) return IntRead::EndOfInput;
@@ -80,9 +62,8 @@ IntRead TokenReader::ReadInt(std::int32_t& value) {
 }
 
 bool TokenReader::ReadToken() {
-    if (!SkipSpaceInline()) return false;
+    if (!SkipSpace()) return false;
     m_kept = 0;
-    m_tokenLength = 0;
     for (;;) {
         const char* const start = m_cur;
         const char* const p = FindSpace(start, m_end);
@@ -98,7 +79,6 @@ bool TokenReader::ReadToken() {
             std::memcpy(m_token.data() + m_kept, start, static_cast<std::size_t>(more));
             m_kept += more;
         }
-        m_tokenLength += length;
         m_cur = p;
         if (p != m_end || !Refill()) return true;
     }

@@ -56,12 +56,25 @@ public:
     // " %s": skip white space, then the whole run of other bytes. Keeps the
     // first kKeep of them in token()/tokenKept(); false only at end of input.
     bool ReadToken();
-    // Skips white space; false when the input ends first.
-    bool SkipSpace();
+    // Skips white space; false when the input ends first. Defined here, as
+    // it runs before every token.
+    bool SkipSpace() {
+        for (;;) {
+            const char* p = m_cur;
+            std::int64_t lines = 0;
+            while (p != m_end && IsSpace(static_cast<unsigned char>(*p))) {
+                lines += (*p == '\n');
+                ++p;
+            }
+            m_line += lines;
+            m_cur = p;
+            if (p != m_end) return true;
+            if (!Refill()) return false;
+        }
+    }
 
     const char* token() const { return m_token.data(); }
     int tokenKept() const { return m_kept; }
-    std::int64_t tokenLength() const { return m_tokenLength; }
 
     // 1-based line of the next unread byte (a line ends with LF).
     std::int64_t line() const { return m_line; }
@@ -70,8 +83,6 @@ public:
 
 private:
     bool Refill();
-    // SkipSpace's body, inlined where tokens are read.
-    bool SkipSpaceInline();
 
     // Bytes asked of the source at a time.
     static constexpr std::size_t kChunk = std::size_t{1} << 16;
@@ -86,7 +97,6 @@ private:
     bool m_eof = false;
     std::array<char, kKeep> m_token{};
     int m_kept = 0;
-    std::int64_t m_tokenLength = 0;
 };
 
 }  // namespace pz::records

@@ -11,7 +11,8 @@
 // three-peg jump at least the minimum), so this is the minimum of the game.
 //
 // Three breadth-first passes over the 4^k positions, one after the other in
-// the same 2 bits per position: from the start (d(start, A)), from every A
+// the same 2 bits per position (SlicedSolver.h does the same a quarter of the
+// space at a time): from the start (d(start, A)), from every A
 // seeded at its distance (F), and from the start again only as far as the two
 // positions A the solution needs, to walk those paths back. A known solution
 // (the block plan's) bounds how far the first two passes must go.
@@ -43,6 +44,14 @@ inline constexpr int kExactMaxDisks = 21;
 
 // Bytes the search for n disks (0..32) needs at its peak, as planned before it runs.
 std::uint64_t ExactSearchBytes(int n);
+
+// The solution of n disks from the paths of (n - 1)-disk positions the
+// passes walk back, each from its far end: A1 back to the start, B back to
+// A1, mirror B back to A2, A2 back to the start.
+std::vector<Move> JoinPaths(int n, const std::vector<Position>& toA1,
+                            const std::vector<Position>& fromB,
+                            const std::vector<Position>& fromMirrorB,
+                            const std::vector<Position>& toA2);
 
 // 0 <= n <= kExactMaxDisks. threads 0: every core. upperBound, when above 0,
 // is a count some solution is known to reach; it lets the passes end early:

@@ -74,14 +74,6 @@ std::uint64_t InsideSteps(std::uint64_t mask) {
            ((mask & kDown[1]) >> 4) | ((mask & kUp[2]) << 16) | ((mask & kDown[2]) >> 16);
 }
 
-// Positions in a mask.
-std::uint64_t PopCount(std::uint64_t x) {
-    x -= (x >> 1) & 0x5555555555555555ULL;
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return (x * 0x0101010101010101ULL) >> 56;
-}
-
 // Gathers the bits of `bits` found at the low bit of each field into a
 // compact mask, disk 1 in bit 0.
 std::uint64_t CompactFields(Position bits, int k) {
@@ -154,8 +146,7 @@ private:
     std::vector<std::thread> m_helpers;
 };
 
-LayeredSearch::LayeredSearch(int k, int pegA, int pegB, int threads)
-    : m_k(k), m_pegA(pegA), m_pegB(pegB), m_low(LowBits(k)) {
+LayeredSearch::LayeredSearch(int k, int threads) : m_k(k), m_low(LowBits(k)) {
     if (k < 0 || k > kMaxDisks) throw std::invalid_argument("disk count out of range");
     const unsigned hardware = std::thread::hardware_concurrency();
     m_threads = threads > 0 ? threads : static_cast<int>(std::max(1U, hardware));
@@ -164,21 +155,8 @@ LayeredSearch::LayeredSearch(int k, int pegA, int pegB, int threads)
     m_markBytes = std::max<std::uint64_t>(1, positions >> kBlockBits) * 8 * sizeof(std::uint64_t);
     // With fewer than four disks there is one block, and only the positions
     // whose missing disks stand on peg 0 exist.
-    const int inner = std::min(k, kInnerDisks);
     for (int w = 1; w < 4 && k < 4; ++w) m_inBlock[w] = 0;
     if (k < kInnerDisks) m_inBlock[0] = (std::uint64_t{1} << (std::uint64_t{1} << (2 * k))) - 1;
-    // Disks 1..4 on the two pegs, counting only the disks there are.
-    const std::uint64_t twoPeg = InnerMask([=](int p1, int p2, int p3) {
-        const int pegs[3] = {p1, p2, p3};
-        for (int d = 0; d < kInnerDisks; ++d) {
-            if (d >= inner ? pegs[d] != 0 : pegs[d] != pegA && pegs[d] != pegB) return false;
-        }
-        return true;
-    });
-    for (int w = 0; w < 4; ++w) {
-        const bool disk4 = k < 4 ? w == 0 : w == pegA || w == pegB;
-        m_twoPegInBlock[w] = disk4 ? twoPeg : 0;
-    }
     // Huge pages where the system offers them: the blocks of a layer lie all
     // over the marks, and small pages would cost a page walk for most.
     constexpr std::uint64_t kHugePage = std::uint64_t{1} << 21;
@@ -191,6 +169,35 @@ LayeredSearch::LayeredSearch(int k, int pegA, int pegB, int threads)
     for (auto& listed : m_listed) listed = std::make_unique<std::uint8_t[]>(m_blocks);
     m_mail.resize(static_cast<std::size_t>(m_threads));
     for (auto& out : m_mail) out.resize(static_cast<std::size_t>(m_threads));
+}
+
+void LayeredSearch::KeepPairs(const std::vector<PegPair>& pairs) {
+    if (pairs.size() > kMaxPairs) throw std::invalid_argument("too many peg pairs");
+    m_pairCount = static_cast<int>(pairs.size());
+    const int inner = std::min(m_k, kInnerDisks);
+    for (int w = 0; w < 4; ++w) m_anyPairInBlock[w] = 0;
+    for (int i = 0; i < m_pairCount; ++i) {
+        const PegPair pair = pairs[static_cast<std::size_t>(i)];
+        if (pair.low < 0 || pair.low >= pair.high || pair.high > 3)
+            throw std::invalid_argument("a peg pair is two pegs, the lower first");
+        m_pairs[i] = pair;
+        // Disks 1..4 on the two pegs, counting only the disks there are.
+        const std::uint64_t twoPeg = InnerMask([=](int p1, int p2, int p3) {
+            const int pegs[3] = {p1, p2, p3};
+            for (int d = 0; d < kInnerDisks; ++d) {
+                const bool on = pegs[d] == pair.low || pegs[d] == pair.high;
+                if (d >= inner ? pegs[d] != 0 : !on) return false;
+            }
+            return true;
+        });
+        for (int w = 0; w < 4; ++w) {
+            const bool disk4 = m_k < 4 ? w == 0 : w == pair.low || w == pair.high;
+            m_twoPegInBlock[i][w] = disk4 ? twoPeg : 0;
+            m_anyPairInBlock[w] |= m_twoPegInBlock[i][w];
+        }
+        m_twoPeg[i].assign(std::size_t{1} << m_k, -1);
+    }
+    for (int i = m_pairCount; i < kMaxPairs; ++i) m_twoPeg[i].clear();
 }
 
 int LayeredSearch::Owner(std::uint64_t block) const {
@@ -207,16 +214,17 @@ std::uint64_t LayeredSearch::ListIndex(std::uint64_t block) const {
     return (block & 63) * (m_blocks >> 6) + (block >> 6);
 }
 
-Position LayeredSearch::TwoPegPosition(std::uint64_t mask) const {
+Position TwoPegPosition(PegPair pair, std::uint64_t mask, int k) {
     Position x = 0;
-    for (int d = 1; d <= m_k; ++d) x = WithPeg(x, d, ((mask >> (d - 1)) & 1) ? m_pegB : m_pegA);
+    for (int d = 1; d <= k; ++d) x = WithPeg(x, d, ((mask >> (d - 1)) & 1) ? pair.high : pair.low);
     return x;
 }
 
-std::uint64_t LayeredSearch::TwoPegMask(Position x) const {
-    const Position onB = FieldsEqual(x, m_low, m_pegB);
-    if ((FieldsEqual(x, m_low, m_pegA) | onB) != m_low) return ~std::uint64_t{0};
-    return CompactFields(onB, m_k);
+std::uint64_t TwoPegMask(PegPair pair, Position x, int k) {
+    const Position low = LowBits(k);
+    const Position onHigh = FieldsEqual(x, low, pair.high);
+    if ((FieldsEqual(x, low, pair.low) | onHigh) != low) return kNotOnPair;
+    return CompactFields(onHigh, k);
 }
 
 bool LayeredSearch::TryMark(Position x, int value) {
@@ -230,19 +238,27 @@ bool LayeredSearch::TryMark(Position x, int value) {
 
 void LayeredSearch::NoteTwoPeg(std::uint64_t block, int w, std::uint64_t fresh,
                                std::int32_t distance) {
-    const std::uint64_t twoPeg = fresh & m_twoPegInBlock[w];
-    if (twoPeg == 0) return;
     const Position outerLow = m_low & ~((Position{1} << kBlockBits) - 1);  // disks 5..k
     const Position y = block << kBlockBits | static_cast<Position>(w) << kWordBits;
-    if ((FieldsEqual(y, outerLow, m_pegA) | FieldsEqual(y, outerLow, m_pegB)) != outerLow) return;
-    for (std::uint64_t bits = twoPeg; bits != 0; bits &= bits - 1)
-        NoteReached(y | static_cast<Position>(std::countr_zero(bits)), distance);
+    for (int i = 0; i < m_pairCount; ++i) {
+        const std::uint64_t twoPeg = fresh & m_twoPegInBlock[i][w];
+        if (twoPeg == 0) continue;
+        const PegPair pair = m_pairs[i];
+        if ((FieldsEqual(y, outerLow, pair.low) | FieldsEqual(y, outerLow, pair.high)) != outerLow)
+            continue;
+        for (std::uint64_t bits = twoPeg; bits != 0; bits &= bits - 1)
+            NoteOnPair(i, y | static_cast<Position>(std::countr_zero(bits)), distance);
+    }
 }
 
 void LayeredSearch::NoteReached(Position x, std::int32_t distance) {
-    const std::uint64_t mask = TwoPegMask(x);
-    if (mask == ~std::uint64_t{0}) return;
-    m_twoPeg[mask] = distance;
+    for (int i = 0; i < m_pairCount; ++i) NoteOnPair(i, x, distance);
+}
+
+void LayeredSearch::NoteOnPair(int pair, Position x, std::int32_t distance) {
+    const std::uint64_t mask = TwoPegMask(m_pairs[pair], x, m_k);
+    if (mask == kNotOnPair) return;
+    m_twoPeg[pair][mask] = distance;
     m_twoPegFound.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -304,7 +320,7 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
     };
     auto note = [&](std::uint64_t block, int w, std::uint64_t fresh) {
         // Rare: the call stays out of the way of the common case.
-        if ((fresh & m_twoPegInBlock[w]) != 0) NoteTwoPeg(block, w, fresh, nextDistance);
+        if ((fresh & m_anyPairInBlock[w]) != 0) NoteTwoPeg(block, w, fresh, nextDistance);
     };
     for (std::size_t at = 0;; at += kBatch) {
         const int filling = 1 - ready;
@@ -406,7 +422,8 @@ void LayeredSearch::ReadMail(std::int32_t nextDistance, int me, std::vector<std:
 }
 
 std::uint64_t LayeredSearch::Bytes(const Layer& a, const Layer& b) const {
-    std::uint64_t bytes = m_markBytes + m_twoPeg.size() * sizeof(std::int32_t);
+    std::uint64_t bytes = m_markBytes;
+    for (const auto& distances : m_twoPeg) bytes += distances.size() * sizeof(std::int32_t);
     bytes += 2 * m_blocks;
     for (const auto& from : m_mail) {
         for (const auto& letters : from) bytes += letters.capacity() * sizeof(Mail);
@@ -456,8 +473,9 @@ void LayeredSearch::ExpandLayer(const Layer& frontier, Layer& next, std::int32_t
     }
 }
 
-void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<Position>& watch,
-                        bool toTheEnd) {
+void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
+                        const std::vector<Position>& watch, bool toTheEnd) {
+    KeepPairs(pairs);
     std::memset(m_marks.get(), 0xFF, m_markBytes);
     // Positions that do not exist read as reached and are never entered.
     for (int p = 0; p < 4; ++p) {
@@ -465,10 +483,9 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<Positi
         m_marks[2 * p + 1] &= m_inBlock[p];
     }
     for (auto& listed : m_listed) std::memset(listed.get(), 0, m_blocks);
-    m_twoPeg.assign(std::size_t{1} << m_k, -1);
     m_twoPegFound.store(0);
     m_reached = 0;
-    m_layers = 0;
+    m_stopped = false;
     Crew crew(m_threads);
     Layer frontier(static_cast<std::size_t>(m_threads));
     Layer next(static_cast<std::size_t>(m_threads));
@@ -481,7 +498,7 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<Positi
             return std::all_of(watch.begin(), watch.end(),
                                [&](Position w) { return MarkOf(w) != 3; });
         }
-        return m_twoPegFound.load() == m_twoPeg.size();
+        return m_twoPegFound.load() == static_cast<std::uint64_t>(m_pairCount) << m_k;
     };
     for (;;) {
         for (; seed < seeds.size() && seeds[seed].distance <= distance; ++seed) {
@@ -497,8 +514,11 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<Positi
         for (const auto& part : frontier) size += part.size();
         m_peakBytes = std::max(m_peakBytes, Bytes(frontier, next));
         if (size == 0 && seed == seeds.size()) break;
-        m_layers = distance + 1;
-        if (allFound() || distance >= m_lastDistance) break;
+        if (allFound()) break;
+        if (m_stop && m_stop()) {
+            m_stopped = true;
+            break;
+        }
         if (m_enough && m_enough(distance)) break;
         if (size == 0) {
             distance = seeds[seed].distance;
@@ -514,10 +534,13 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<Positi
         ++distance;
     }
     m_peakBytes = std::max(m_peakBytes, Bytes(frontier, next));
-    // Counted once at the end: cheaper than counting each find.
+    // Counted once at the end: cheaper than counting each find. A stopped
+    // run is left at once, its count unused.
+    if (m_stopped) return;
     for (std::uint64_t word = 0; word < m_markBytes / sizeof(std::uint64_t); word += 2) {
         const std::uint64_t unreached = m_marks[word] & m_marks[word + 1];
-        m_reached += PopCount(~unreached & m_inBlock[(word >> 1) & 3]);
+        m_reached +=
+            static_cast<std::uint64_t>(std::popcount(~unreached & m_inBlock[(word >> 1) & 3]));
     }
 }
 

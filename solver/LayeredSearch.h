@@ -8,8 +8,9 @@
 // the layer's residue, as those of earlier layers find nothing new. With
 // several threads, each owns the blocks of some pegs of disk 5 and alone
 // writes them; a step into another thread's block is mailed to that thread.
-// Distances of the positions whose disks all stand on two given pegs are kept
-// in full, since those are the positions the exact solver combines. Distances
+// Distances of the positions whose disks all stand on two given pegs (one or
+// two such pairs) are kept in full, since those are the positions the exact
+// solver combines and where one slice of its space meets the next. Distances
 // mod 3 are enough to walk a shortest path back: a neighbour of a position at
 // distance v lies at v - 1, v or v + 1, three different residues.
 #pragma once
@@ -25,30 +26,44 @@
 
 namespace pz::solver {
 
+// Two pegs, the lower first. A position of k disks on them is told by the
+// mask of the disks on the higher one (disk 1 in bit 0).
+struct PegPair {
+    int low;
+    int high;
+};
+
+inline constexpr std::uint64_t kNotOnPair = ~std::uint64_t{0};
+Position TwoPegPosition(PegPair pair, std::uint64_t mask, int k);
+// The mask of x on the pair, or kNotOnPair when a disk stands elsewhere.
+std::uint64_t TwoPegMask(PegPair pair, Position x, int k);
+
 class LayeredSearch {
 public:
-    static constexpr int kMaxDisks = 20;  // 4^20 / 4 bytes of marks is already 256 GB
+    static constexpr int kMaxDisks = 20;  // 4^20 / 4 bytes of marks is already 256 GiB
+    static constexpr int kMaxPairs = 2;
 
     struct Seed {
         Position position;
         std::int32_t distance;
     };
 
-    // Keeps full distances for the positions of k disks on pegs pegA and pegB
-    // (pegA < pegB), indexed by the bit mask of the disks on pegB.
-    LayeredSearch(int k, int pegA, int pegB, int threads = 0);
+    LayeredSearch(int k, int threads = 0);
 
     // Breadth-first search where each seed starts at its distance (seeds
-    // sorted by distance). Stops once every two-peg position has its distance,
-    // or, when watch is not empty, once every watched position is reached;
-    // with toTheEnd, only when nothing is left to reach.
-    void Run(const std::vector<Seed>& seeds, const std::vector<Position>& watch = {},
-             bool toTheEnd = false);
+    // sorted by distance), keeping full distances on up to two peg pairs.
+    // Stops once every position on the pairs has its distance, or, when
+    // watch is not empty, once every watched position is reached; with
+    // toTheEnd, only when nothing is left to reach.
+    void Run(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
+             const std::vector<Position>& watch = {}, bool toTheEnd = false);
 
-    // Ends every later run once the layer at this distance is complete.
-    void SetLastDistance(std::int32_t distance) { m_lastDistance = distance; }
     // Asked after each complete layer (its distance); true ends the run.
     void SetEnough(std::function<bool(std::int32_t)> enough) { m_enough = std::move(enough); }
+    // Asked after each complete layer; true ends the run unfinished, and
+    // stopped() says so.
+    void SetStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+    bool stopped() const { return m_stopped; }
 
     // Layers listing fewer blocks (of 256 positions) than this are expanded by
     // the calling thread alone.
@@ -60,12 +75,13 @@ public:
         const int bit = static_cast<int>(x & 63);
         return static_cast<int>(((words[0] >> bit) & 1) | (((words[1] >> bit) & 1) << 1));
     }
-    // Full distance of the two-peg position with the given mask, -1 if not reached.
-    std::int32_t TwoPegDistance(std::uint64_t mask) const { return m_twoPeg[mask]; }
-    std::uint64_t TwoPegCount() const { return m_twoPeg.size(); }
-    Position TwoPegPosition(std::uint64_t mask) const;
-    // The mask of a position on the two pegs, or ~0 for any other position.
-    std::uint64_t TwoPegMask(Position x) const;
+    // Full distance of the position with the given mask on pair i of the
+    // last run, -1 if not reached.
+    std::int32_t TwoPegDistance(int pair, std::uint64_t mask) const {
+        return m_twoPeg[pair][mask];
+    }
+    const std::vector<std::int32_t>& TwoPegDistances(int pair) const { return m_twoPeg[pair]; }
+    std::uint64_t TwoPegCount() const { return std::uint64_t{1} << m_k; }
 
     // A shortest path back from x, whose distance is v, to a position where
     // stop(position, distance) holds; x first.
@@ -86,11 +102,8 @@ public:
         return path;
     }
 
-    int disks() const { return m_k; }
-    int layers() const { return m_layers; }  // distances of the last run: 0..layers-1
     std::uint64_t reached() const { return m_reached; }
     std::uint64_t peakBytes() const { return m_peakBytes; }
-    std::uint64_t markBytes() const { return m_markBytes; }
     int threads() const { return m_threads; }
 
 private:
@@ -121,20 +134,24 @@ private:
     // Marks the unreached positions among `want` in one pair of mark words;
     // returns those it marked.
     static std::uint64_t MarkWords(std::uint64_t* words, std::uint64_t want, int value);
+    void KeepPairs(const std::vector<PegPair>& pairs);
     void NoteReached(Position x, std::int32_t distance);
+    void NoteOnPair(int pair, Position x, std::int32_t distance);
     // Notes the two-peg positions among the fresh ones of word pair w (disk 4
     // on peg w) of a block.
     void NoteTwoPeg(std::uint64_t block, int w, std::uint64_t fresh, std::int32_t distance);
 
     int m_k;
-    int m_pegA;
-    int m_pegB;
     int m_threads;
     Position m_low;
     std::uint64_t m_markBytes;
+    PegPair m_pairs[kMaxPairs] = {};
+    int m_pairCount = 0;
     // Of a block's word pair p (disk 4 on peg p), the positions whose disks
-    // 1..4 (as many as there are) all stand on the two pegs.
-    std::uint64_t m_twoPegInBlock[4] = {};
+    // 1..4 (as many as there are) all stand on the pegs of pair i, and on
+    // either pair.
+    std::uint64_t m_twoPegInBlock[kMaxPairs][4] = {};
+    std::uint64_t m_anyPairInBlock[4] = {};
     // The positions of a block that exist: all from four disks up.
     std::uint64_t m_inBlock[4] = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0},
                                   ~std::uint64_t{0}};
@@ -153,15 +170,15 @@ private:
     };
     // By sender, then by receiver.
     std::vector<std::vector<std::vector<Mail>>> m_mail;
-    std::vector<std::int32_t> m_twoPeg;
+    std::vector<std::int32_t> m_twoPeg[kMaxPairs];
     std::atomic<std::uint64_t> m_twoPegFound{0};
     std::uint64_t m_reached = 0;
     std::uint64_t m_peakBytes = 0;
-    int m_layers = 0;
     // Below this a layer costs less than starting threads would.
     std::size_t m_parallelFrom = std::size_t{1} << 10;
-    std::int32_t m_lastDistance = INT32_MAX;
     std::function<bool(std::int32_t)> m_enough;
+    std::function<bool()> m_stop;
+    bool m_stopped = false;
 };
 
 }  // namespace pz::solver

@@ -88,8 +88,12 @@ RecordResult RecordSolution(const std::string& path, int n, const std::vector<Mo
     RecordResult result;
     engine::PuzzleState s;
     s.InitTables();
-    records::LoadRecordsFromFile(path, s);
+    result.load = records::LoadRecordsFromFile(path, s);
     result.bestBefore = s.m_best[n];
+    if (result.load.stoppedEarly()) {
+        result.outcome = RecordOutcome::LogStopsEarly;
+        return result;
+    }
     const Replay replay = ReplayMoves(s, n, moves);
     result.total = replay.total;
     if (!replay.legal || !replay.solved) {

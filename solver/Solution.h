@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/PuzzleState.h"
+#include "records/RecordLoader.h"
 #include "solver/Position.h"
 
 namespace pz::solver {
@@ -33,20 +34,23 @@ std::vector<Move> WithTwoPegJumps(int n, const std::vector<Move>& steps);
 
 enum class RecordOutcome {
     Written,
-    NotBetter,    // the log already gives this count or a lower one for n
-    NotSolved,    // the moves do not replay to a solved board
-    WriteFailed,  // the writer left the log as it was
+    LogStopsEarly,  // the log stops loading before its end: a record behind would never be seen
+    NotBetter,      // the log already gives this count or a lower one for n
+    NotSolved,      // the moves do not replay to a solved board
+    WriteFailed,    // the writer left the log as it was
 };
 
 struct RecordResult {
     RecordOutcome outcome = RecordOutcome::WriteFailed;
     std::int32_t bestBefore = 0;  // the best count for n that the log gave
     std::int64_t total = 0;
+    records::LoadOutcome load;  // how loading the log went, before anything was written
 };
 
 // Appends the solution to the log at path as a game record, only when it beats
 // the best count for n that the log gives (read by the game's own loader),
-// which is the rule by which the game itself saves a game.
+// which is the rule by which the game itself saves a game. Nothing is written
+// to a log that stops loading before its end.
 RecordResult RecordSolution(const std::string& path, int n, const std::vector<Move>& moves);
 
 }  // namespace pz::solver

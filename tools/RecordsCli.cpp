@@ -165,40 +165,12 @@ public:
     }
 };
 
-// The reason with the figures that make it concrete.
-std::string Reason(const LoadOutcome& out) {
-    std::string why = pz::records::Describe(out.reason);
-    char buf[96];
-    if (out.reason == StopReason::DiskCountOutOfRange) {
-        std::snprintf(buf, sizeof buf, " (N=%d)", out.failed.n);
-        why += buf;
-    } else if (out.reason == StopReason::TotalMismatch) {
-        std::snprintf(buf, sizeof buf, " (recorded %d, replayed %d)", out.failed.t,
-                      out.failed.replayed);
-        why += buf;
-    }
-    return why;
-}
-
-std::string Where(const LoadOutcome& out) {
-    char buf[128];
-    if (out.snapshotIndex > 0) {
-        std::snprintf(buf, sizeof buf,
-                      "snapshot line %d of the game record, reading stopped on line %lld",
-                      out.snapshotIndex, static_cast<long long>(out.stopLine));
-    } else {
-        std::snprintf(buf, sizeof buf, "reading stopped on line %lld",
-                      static_cast<long long>(out.stopLine));
-    }
-    return buf;
-}
-
 void PrintStop(const LoadOutcome& out, long long fileSize) {
     const GameRecordInfo& g = out.failed;
     std::printf("game %d at line %lld: loading stops here\n", g.ordinal,
                 static_cast<long long>(g.startLine));
-    std::printf("  why: %s\n", Reason(out).c_str());
-    std::printf("  where: %s\n", Where(out).c_str());
+    std::printf("  why: %s\n", pz::records::StopWhy(out).c_str());
+    std::printf("  where: %s\n", pz::records::StopWhere(out).c_str());
     const long long ignored = fileSize > g.startOffset ? fileSize - g.startOffset : 0;
     std::printf(
         "  ignored: %lld %s, from byte offset %lld (where game %d starts) to the end of the file\n",
@@ -345,7 +317,8 @@ int RunShow(const std::string& path, int game) {
     } else {
         std::printf("game %d at line %lld\n", g.ordinal, static_cast<long long>(g.startLine));
     }
-    std::printf("loading stops here: %s; %s\n", Reason(out).c_str(), Where(out).c_str());
+    std::printf("loading stops here: %s; %s\n", pz::records::StopWhy(out).c_str(),
+                pz::records::StopWhere(out).c_str());
     return 1;
 }
 

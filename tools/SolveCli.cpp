@@ -1,17 +1,26 @@
 // pz-solve: the minimum move count for a number of disks and a solution that
 // reaches it, checked by the game's own move rule; optionally appended to the
 // record log as a game record, through the same writer the game uses.
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,7 +28,9 @@
 #include "records/RecordFormat.h"
 #include "solver/ExactSolver.h"
 #include "solver/HopPlanner.h"
+#include "solver/SlicedSolver.h"
 #include "solver/Solution.h"
+#include "tools/ArgumentReader.h"
 
 namespace {
 
@@ -27,7 +38,7 @@ using pz::solver::Move;
 
 constexpr const char* kHelp =
     "Usage: pz-solve N [OPTIONS]\n"
-    "       pz-solve --table MAX [--threads K]\n"
+    "       pz-solve --table MAX [--threads K] [--checkpoint DIR]\n"
     "\n"
     "Finds the least number of moves that carries N disks (0 to 32) from peg 0\n"
     "to peg 3, and a solution that takes it. The exact search proves the minimum\n"
@@ -54,63 +65,147 @@ constexpr const char* kHelp =
     "                   under a second for every N\n"
     "  --exact          the exact search or nothing: fails when N is beyond\n"
     "                   this machine's memory\n"
-    "  --quiet          the first line only, no moves\n"
+    "  --quiet          the first line only: no moves, and no progress of a\n"
+    "                   search by slices on standard error\n"
     "  --table MAX      the exact minimum for N = 1 to MAX, with the time and\n"
     "                   the memory of each search, marking every difference\n"
     "                   from the game's table of known minima\n"
     "  --threads K      search with K threads (default: every core)\n"
+    "  --checkpoint DIR search by slices and keep each completed slice's\n"
+    "                   results in DIR (made if missing); SIGINT or SIGTERM\n"
+    "                   stops the search after its current layer, and the same\n"
+    "                   command resumes it after the last completed slice\n"
     "  -h, --help       this text\n"
     "\n"
     "Memory: the exact search for N disks keeps 2 bits for each of the 4^(N-1)\n"
     "positions of the smaller disks, plus the lists of the positions at the\n"
-    "current distance. N = 17 took 1.1 GB, N = 18 4.3 GB (it plans for up to\n"
-    "8.6 GB); N = 19 and up need more than a machine of 24 GB has, and the\n"
-    "tool says so.\n"
+    "current distance (N = 16 took 276 MiB, N = 18 4.3 GiB). Where that does\n"
+    "not fit it searches by slices: a quarter of those positions at a time\n"
+    "(the largest of the smaller disks on one peg), in nine searches and as\n"
+    "many again for the way back: a quarter of the memory in about the same\n"
+    "time (N = 15 on one thread: 30 to 36 s, against 31 to 32 s over the\n"
+    "whole space). It runs only when its plan fits in the least of the\n"
+    "memory the system has available, the address-space limit (ulimit -v)\n"
+    "and the control group's memory.max, and says on standard error before\n"
+    "it starts how much memory and disk it expects to use.\n"
+    "Sizes are binary: 1 GiB is 2^30 bytes.\n"
     "\n"
     "Exit status:\n"
-    "  0  solved (and with --record, the game record was written)\n"
+    "  0  solved (with --record: the game record was written; with --table:\n"
+    "     every row solved, replayed and, where the game's table has a\n"
+    "     value, equal to it)\n"
     "  1  with --record: FILE already gives this count or a lower one for N,\n"
     "     so nothing was written\n"
-    "  2  usage error, --exact beyond the memory, or FILE could not be written\n"
-    "  3  the solution found does not replay under the move rule (a fault of\n"
-    "     this program; nothing is written)\n";
+    "  2  usage error\n"
+    "  3  a solution found does not replay under the move rule (a fault of\n"
+    "     this program; nothing is written)\n"
+    "  5  with --record: FILE could not be written (it is left as it was),\n"
+    "     or a checkpoint could not be written in DIR\n"
+    "  6  standard output could not be written (FILE, if given, was handled\n"
+    "     as the message on standard error says)\n"
+    "  7  not enough memory: --exact or --table beyond the memory this process\n"
+    "     may take (nothing is searched), or an allocation failed\n"
+    "  8  with --record: FILE stops loading before its end (a damaged game\n"
+    "     record, or text that is no game record); the game would never see a\n"
+    "     record written behind it, so nothing is written. The message says\n"
+    "     where and why, as 'pz-records check FILE' does\n"
+    "  9  stopped by SIGINT or SIGTERM; with --checkpoint, the same command\n"
+    "     resumes after the last completed slice\n"
+    "  10 with --table: a minimum differs from the game's table\n";
 
-constexpr int kUsageError = 2;
+constexpr int kSolved = 0;
+constexpr int kNotBetter = 1;
+constexpr int kUsageError = pz::tools::kUsageError;
+constexpr int kNoReplay = 3;
+constexpr int kFileNotWritten = 5;
+constexpr int kOutputNotWritten = 6;
+constexpr int kNoMemory = 7;
+constexpr int kLogStopsEarly = 8;
+constexpr int kStopped = 9;
+constexpr int kDiffers = 10;
 
-int UsageError(const std::string& what) {
-    std::fprintf(stderr, "pz-solve: %s (try 'pz-solve --help')\n", what.c_str());
-    return kUsageError;
+// What this process may still take: the least of the memory the system has
+// available, the address space its limit leaves and what its control groups
+// leave, each with what limits it.
+struct Room {
+    std::uint64_t bytes = 0;
+    std::string limit;
+    std::uint64_t disk = UINT64_MAX;  // free in the checkpoint directory, when there is one
+};
+
+// A "Key: value kB" line of a file under /proc, in bytes; 0 when absent.
+std::uint64_t ProcKilobytes(const char* path, const std::string& key) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::istringstream fields(line.substr(key.size()));
+        std::uint64_t kb = 0;
+        return fields >> kb ? kb * 1024 : 0;
+    }
+    return 0;
 }
 
-bool ParseCount(const std::string& text, int low, int high, int& out) {
-    if (text.empty() || text.size() > 3) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
+// A control group's byte count ("max" or absent: no figure).
+bool ReadCgroupBytes(const std::string& path, std::uint64_t& out) {
+    std::ifstream in(path);
+    std::string text;
+    if (!(in >> text) || text == "max") return false;
+    try {
+        out = std::stoull(text);
+    } catch (const std::exception&) {
+        return false;
     }
-    if (value < low || value > high) return false;
-    out = value;
     return true;
 }
 
-// What the machine can give a search now: MemAvailable, else all of memory.
-std::uint64_t AvailableBytes() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kb = 0;
-    std::string unit;
-    while (meminfo >> key >> kb >> unit) {
-        if (key == "MemAvailable:") return kb * 1024;
+Room AvailableRoom(const std::string& checkpointDir = {}) {
+    Room room;
+    struct statvfs fs {};
+    if (!checkpointDir.empty() && ::statvfs(checkpointDir.c_str(), &fs) == 0)
+        room.disk = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    room.bytes = ProcKilobytes("/proc/meminfo", "MemAvailable:");
+    room.limit = "the system's available memory";
+    if (room.bytes == 0) {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        room.bytes = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * pageSize : 0;
+        room.limit = "the machine's memory";
     }
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * pageSize : 0;
+    auto lower = [&room](std::uint64_t bytes, const std::string& limit) {
+        if (bytes < room.bytes) room = {bytes, limit};
+    };
+    struct rlimit as {};
+    if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t used = ProcKilobytes("/proc/self/status", "VmSize:");
+        const auto limit = static_cast<std::uint64_t>(as.rlim_cur);
+        lower(limit > used ? limit - used : 0, "the address-space limit (ulimit -v)");
+    }
+    // cgroup v2: this process's group and every group above it may cap memory.
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(groups, line)) {
+        if (line.rfind("0::", 0) != 0) continue;
+        for (std::string group = line.substr(3); !group.empty();) {
+            const std::string dir = "/sys/fs/cgroup" + (group == "/" ? "" : group);
+            std::uint64_t max = 0;
+            std::uint64_t current = 0;
+            if (ReadCgroupBytes(dir + "/memory.max", max)) {
+                ReadCgroupBytes(dir + "/memory.current", current);
+                lower(max > current ? max - current : 0, "the control group's memory.max");
+            }
+            if (group == "/") break;
+            const std::size_t slash = group.rfind('/');
+            group = slash == 0 ? "/" : group.substr(0, slash);
+        }
+    }
+    return room;
 }
 
+// Binary units, named as such: 1 GiB is 2^30 bytes.
 std::string Bytes(std::uint64_t bytes) {
-    static const char* const units[] = {"MB", "GB", "TB", "PB", "EB"};
-    double value = static_cast<double>(bytes) / (1 << 20);
+    static const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double value = static_cast<double>(bytes) / 1024;
     std::size_t unit = 0;
     while (value >= 1024 && unit + 1 < std::size(units)) {
         value /= 1024;
@@ -127,14 +222,69 @@ std::uint64_t MaxResidentBytes() {
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
-bool ExactWithinReach(int n) {
-    return n <= pz::solver::kExactMaxDisks && pz::solver::ExactSearchBytes(n) <= AvailableBytes();
+// How the exact search for n runs here: over the whole space of the smaller
+// disks when it fits (the fastest), else by slices of a quarter of it; by
+// slices always with --checkpoint, whose checkpoints are the slices'.
+enum class Method { WholeSpace, Sliced, OutOfReach };
+
+struct Plan {
+    Method method = Method::OutOfReach;
+    std::uint64_t memory = 0;
+    std::uint64_t disk = 0;
+};
+
+Plan PlanFor(int n, bool checkpoint, const Room& room) {
+    Plan plan;
+    if (n > pz::solver::kExactMaxDisks) return plan;
+    plan.memory = pz::solver::ExactSearchBytes(n);
+    if (!checkpoint && plan.memory <= room.bytes) {
+        plan.method = Method::WholeSpace;
+        return plan;
+    }
+    plan.memory = pz::solver::SlicedSearchBytes(n);
+    if (checkpoint) plan.disk = pz::solver::SlicedCheckpointBytes(n);
+    if (plan.memory <= room.bytes && plan.disk <= room.disk) plan.method = Method::Sliced;
+    return plan;
 }
 
-std::string TooLarge(int n) {
-    return "the exact search for n=" + std::to_string(n) + " would need " +
-           Bytes(pz::solver::ExactSearchBytes(n)) + " of memory; this machine has " +
-           Bytes(AvailableBytes()) + " available";
+std::string TooLarge(int n, const Plan& plan, const Room& room) {
+    if (n > pz::solver::kExactMaxDisks) {
+        return "the exact search is built for at most " +
+               std::to_string(pz::solver::kExactMaxDisks) + " disks, not n=" + std::to_string(n);
+    }
+    if (plan.disk > room.disk) {
+        return "the checkpoints for n=" + std::to_string(n) + " would need " + Bytes(plan.disk) +
+               " of disk; the checkpoint directory's file system has " + Bytes(room.disk) + " free";
+    }
+    return "the exact search for n=" + std::to_string(n) + " would need " + Bytes(plan.memory) +
+           " of memory even by slices; " + room.limit + " leaves " + Bytes(room.bytes);
+}
+
+// Said on standard error before a search starts, so that a long run shows at
+// once what it is going to take.
+void SayPlan(int n, const Plan& plan, const Room& room) {
+    std::fprintf(stderr,
+                 "pz-solve: the exact search for n=%d (%s) expects to use %s of memory at its "
+                 "peak (%s leaves %s) and %s of disk\n",
+                 n, plan.method == Method::Sliced ? "by slices" : "over the whole space",
+                 Bytes(plan.memory).c_str(), room.limit.c_str(), Bytes(room.bytes).c_str(),
+                 Bytes(plan.disk).c_str());
+}
+
+// Set by SIGINT or SIGTERM: the search by slices ends after its current
+// layer, its completed slices kept in the checkpoint directory.
+std::atomic<bool> g_stop{false};
+
+void OnStopSignal(int) { g_stop.store(true); }
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    // A second signal ends the program at once.
+    action.sa_flags = SA_RESETHAND;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 struct Options {
@@ -147,28 +297,63 @@ struct Options {
     bool quiet = false;
     std::string record;
     bool recordGiven = false;
+    std::string checkpoint;
 };
 
+pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
+    if (plan.method == Method::WholeSpace) {
+        // The hop plan's count bounds how far the passes must search.
+        return pz::solver::SolveExact(n, true, o.threads, pz::solver::HopCost(n));
+    }
+    pz::solver::SlicedOptions options;
+    options.threads = o.threads;
+    options.checkpointDir = o.checkpoint;
+    options.stop = [] { return g_stop.load(); };
+    if (!o.quiet) {
+        options.progress = [](const std::string& what, bool loaded, double seconds) {
+            if (loaded) {
+                std::fprintf(stderr, "pz-solve: %s: read from the checkpoint\n", what.c_str());
+            } else if (seconds >= 1) {  // the long runs' progress, not every small search's
+                std::fprintf(stderr, "pz-solve: %s: %.1f s, %s so far\n", what.c_str(), seconds,
+                             Bytes(MaxResidentBytes()).c_str());
+            }
+        };
+    }
+    CatchStopSignals();
+    return pz::solver::SolveSliced(n, options);
+}
+
 int RunTable(const Options& o) {
+    // The whole range is checked first: a table that would stop half way
+    // after hours is refused before its first row.
+    const Room room = AvailableRoom(o.checkpoint);
+    Plan largest;
+    for (int n = 1; n <= o.tableMax; ++n) {
+        const Plan plan = PlanFor(n, !o.checkpoint.empty(), room);
+        if (plan.method == Method::OutOfReach) {
+            std::fprintf(stderr, "pz-solve: --table %d: %s; nothing was searched\n", o.tableMax,
+                         TooLarge(n, plan, room).c_str());
+            return kNoMemory;
+        }
+        largest = plan;
+    }
+    SayPlan(o.tableMax, largest, room);
     pz::engine::PuzzleState tables;
     tables.InitTables();
     std::printf("%3s %9s %9s %10s %10s %10s  %s\n", "n", "minimum", "table", "seconds", "peak",
                 "maxrss", "note");
     int differences = 0;
+    int faults = 0;
     for (int n = 1; n <= o.tableMax; ++n) {
-        if (!ExactWithinReach(n)) {
-            std::printf("%3d  stop: %s\n", n, TooLarge(n).c_str());
-            break;
-        }
-        // The hop plan's count bounds how far the passes must search.
-        const std::int64_t bound = pz::solver::HopCost(n);
-        const pz::solver::ExactSolution s = pz::solver::SolveExact(n, true, o.threads, bound);
+        const pz::solver::ExactSolution s =
+            Solve(n, PlanFor(n, !o.checkpoint.empty(), room), o);
         pz::engine::PuzzleState play;
         play.InitTables();
         const pz::solver::Replay replay = pz::solver::ReplayMoves(play, n, s.moves);
         std::string note;
         if (!replay.legal || !replay.solved || replay.total != s.minimum) {
             note = "SOLUTION DOES NOT REPLAY: " + replay.problem;
+            ++faults;
         }
         const std::int32_t target = tables.m_target[n];
         if (target == 0) {
@@ -190,30 +375,52 @@ int RunTable(const Options& o) {
         o.threads > 0 ? o.threads
                       : static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     std::printf("differences from the game's table: %d\n", differences);
-    return 0;
+    if (faults > 0) return kNoReplay;
+    return differences > 0 ? kDiffers : kSolved;
+}
+
+// A record written behind the place where the log stops loading would never be
+// seen by the game.
+int SayLogStopsEarly(const std::string& path, const pz::records::LoadOutcome& load) {
+    std::fprintf(stderr,
+                 "pz-solve: nothing written: %s stops loading at game %d (line %lld): %s; %s\n",
+                 path.c_str(), load.failed.ordinal, static_cast<long long>(load.failed.startLine),
+                 pz::records::StopWhy(load).c_str(), pz::records::StopWhere(load).c_str());
+    return kLogStopsEarly;
 }
 
 int RunSolve(const Options& o) {
     const int n = o.n;
+    if (o.recordGiven) {
+        // Checked before the search, which may take minutes; checked again
+        // when the record is written.
+        pz::engine::PuzzleState s;
+        s.InitTables();
+        const pz::records::LoadOutcome load = pz::records::LoadRecordsFromFile(o.record, s);
+        if (load.stoppedEarly()) return SayLogStopsEarly(o.record, load);
+    }
     std::vector<Move> moves;
     std::string kind;
-    const bool exact = !o.bestKnown && (o.exact || ExactWithinReach(n));
-    if (o.exact && !ExactWithinReach(n)) {
-        std::fprintf(stderr, "pz-solve: %s\n", TooLarge(n).c_str());
-        return kUsageError;
+    const Room room = AvailableRoom(o.checkpoint);
+    const Plan plan = PlanFor(n, !o.checkpoint.empty(), room);
+    const bool reach = plan.method != Method::OutOfReach;
+    if (o.exact && !reach) {
+        std::fprintf(stderr, "pz-solve: %s\n", TooLarge(n, plan, room).c_str());
+        return kNoMemory;
     }
-    if (exact) {
-        const std::int64_t bound = pz::solver::HopCost(n);
-        const pz::solver::ExactSolution s = pz::solver::SolveExact(n, true, o.threads, bound);
+    if (!o.bestKnown && reach) {
+        if (n > 0) SayPlan(n, plan, room);
+        const pz::solver::ExactSolution s = Solve(n, plan, o);
         moves = s.moves;
         char buf[160];
-        std::snprintf(buf, sizeof buf, "the proven minimum (exact search, %.2f s, %s)",
-                      s.stats.seconds, Bytes(s.stats.peakBytes).c_str());
+        std::snprintf(buf, sizeof buf, "the proven minimum (exact search%s, %.2f s, %s)",
+                      plan.method == Method::Sliced ? " by slices" : "", s.stats.seconds,
+                      Bytes(s.stats.peakBytes).c_str());
         kind = buf;
     } else {
         moves = pz::solver::HopMoves(n);
         kind = "the best known (hop plan), not proven minimal";
-        if (!o.bestKnown) kind += "; " + TooLarge(n);
+        if (!o.bestKnown) kind += "; " + TooLarge(n, plan, room);
     }
     if (o.jumps) moves = pz::solver::WithTwoPegJumps(n, moves);
     pz::engine::PuzzleState play;
@@ -223,7 +430,7 @@ int RunSolve(const Options& o) {
         // Never shown to a player as a solution; a fault of this program.
         std::fprintf(stderr, "pz-solve: internal error: the solution does not replay: %s\n",
                      replay.problem.c_str());
-        return 3;
+        return kNoReplay;
     }
     std::string text =
         "n=" + std::to_string(n) + ": " + std::to_string(replay.total) + " moves, " + kind + "\n";
@@ -236,7 +443,7 @@ int RunSolve(const Options& o) {
         }
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (!o.recordGiven) return 0;
+    if (!o.recordGiven) return kSolved;
     const pz::solver::RecordResult r = pz::solver::RecordSolution(o.record, n, moves);
     switch (r.outcome) {
     case pz::solver::RecordOutcome::Written:
@@ -244,54 +451,82 @@ int RunSolve(const Options& o) {
                      "pz-solve: appended a game record for n=%d with %" PRId64
                      " moves to %s (its best count was %d)\n",
                      n, r.total, o.record.c_str(), r.bestBefore);
-        return 0;
+        return kSolved;
     case pz::solver::RecordOutcome::NotBetter:
         std::fprintf(stderr,
                      "pz-solve: nothing written: %s already gives %d for n=%d, and %" PRId64
                      " does not beat it\n",
                      o.record.c_str(), r.bestBefore, n, r.total);
-        return 1;
+        return kNotBetter;
     case pz::solver::RecordOutcome::NotSolved:
         std::fprintf(stderr, "pz-solve: internal error: the solution does not replay\n");
-        return 3;
+        return kNoReplay;
+    case pz::solver::RecordOutcome::LogStopsEarly: return SayLogStopsEarly(o.record, r.load);
     case pz::solver::RecordOutcome::WriteFailed: break;
     }
     std::fprintf(stderr, "pz-solve: cannot write %s; it is left as it was\n", o.record.c_str());
-    return kUsageError;
+    return kFileNotWritten;
+}
+
+// The command once its arguments are read.
+int Run(const Options& o) {
+    try {
+        return o.tableMax > 0 ? RunTable(o) : RunSolve(o);
+    } catch (const pz::solver::SearchStopped&) {
+        if (o.checkpoint.empty()) {
+            std::fprintf(stderr, "pz-solve: stopped by a signal before the search ended\n");
+        } else {
+            std::fprintf(stderr,
+                         "pz-solve: stopped by a signal; the completed slices are kept in %s: the "
+                         "same command resumes after them\n",
+                         o.checkpoint.c_str());
+        }
+        return kStopped;
+    } catch (const pz::solver::CheckpointError& e) {
+        std::fprintf(stderr, "pz-solve: %s\n", e.what());
+        return kFileNotWritten;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr,
+                     "pz-solve: out of memory: an allocation failed (%s leaves %s now); "
+                     "nothing was written\n",
+                     AvailableRoom().limit.c_str(), Bytes(AvailableRoom().bytes).c_str());
+    } catch (const std::system_error& e) {
+        // A helper thread that cannot start: its stack is memory too.
+        if (e.code() != std::errc::resource_unavailable_try_again &&
+            e.code() != std::errc::not_enough_memory) {
+            throw;
+        }
+        std::fprintf(stderr,
+                     "pz-solve: out of memory: a search thread could not start (%s); try fewer "
+                     "--threads; nothing was written\n",
+                     e.what());
+    }
+    return kNoMemory;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) break;
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
+    pz::tools::ArgumentReader args("pz-solve", argc, argv);
+    if (args.HelpAsked()) {
+        std::fputs(kHelp, stdout);
+        return 0;
     }
+    auto UsageError = [&args](const std::string& what) { return args.UsageError(what); };
     Options o;
     std::vector<std::string> words;
-    auto value = [&](int& i, const std::string& arg, const std::string& name, std::string& out) {
-        if (arg == name) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-        } else {
-            out = arg.substr(name.size() + 1);
-        }
-        return true;
+    // A whole number option's value, into out.
+    auto count = [&args](int low, int high, int& out) {
+        const std::optional<std::string> v = args.Value();
+        const std::optional<int> parsed =
+            v ? pz::tools::ParseWholeNumber(*v, low, high) : std::nullopt;
+        if (parsed) out = *parsed;
+        return parsed.has_value();
     };
-    auto is = [](const std::string& arg, const std::string& name) {
-        return arg == name || arg.rfind(name + "=", 0) == 0;
-    };
-    bool optionsDone = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string v;
-        if (optionsDone || arg.empty() || arg[0] != '-') {
+    while (args.Next()) {
+        const std::string& arg = args.Current();
+        if (args.AtWord()) {
             words.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
         } else if (arg == "--jumps") {
             o.jumps = true;
         } else if (arg == "--best-known") {
@@ -300,46 +535,55 @@ int main(int argc, char** argv) {
             o.exact = true;
         } else if (arg == "--quiet") {
             o.quiet = true;
-        } else if (is(arg, "--record")) {
-            if (!value(i, arg, "--record", v)) return UsageError("--record needs a FILE");
+        } else if (args.AtOption("--record")) {
+            const std::optional<std::string> v = args.Value();
+            if (!v) return UsageError("--record needs a FILE");
             if (o.recordGiven) return UsageError("--record given twice");
-            if (v.empty()) return UsageError("FILE is an empty name");
-            o.record = v;
+            if (v->empty()) return UsageError("FILE is an empty name");
+            o.record = *v;
             o.recordGiven = true;
-        } else if (is(arg, "--table")) {
-            if (!value(i, arg, "--table", v) ||
-                !ParseCount(v, 1, pz::engine::kMaxDisks, o.tableMax)) {
+        } else if (args.AtOption("--checkpoint")) {
+            const std::optional<std::string> v = args.Value();
+            if (!v || v->empty()) return UsageError("--checkpoint needs a DIR");
+            o.checkpoint = *v;
+        } else if (args.AtOption("--table")) {
+            if (!count(1, pz::engine::kMaxDisks, o.tableMax))
                 return UsageError("--table needs a disk count from 1 to 32");
-            }
-        } else if (is(arg, "--threads")) {
-            if (!value(i, arg, "--threads", v) || !ParseCount(v, 1, 256, o.threads)) {
+        } else if (args.AtOption("--threads")) {
+            if (!count(1, 256, o.threads))
                 return UsageError("--threads needs a whole number from 1 to 256");
-            }
         } else {
             return UsageError("unknown option '" + arg + "'");
         }
     }
-    int status = 0;
     if (o.tableMax > 0) {
         if (!words.empty() || o.recordGiven || o.jumps || o.bestKnown || o.exact) {
-            return UsageError("--table takes no N and no other option but --threads");
+            return UsageError("--table takes no N and no other option but --threads and --checkpoint");
         }
-        status = RunTable(o);
     } else {
         if (words.empty()) return UsageError("missing N, the number of disks");
         if (words.size() > 1) return UsageError("too many arguments: one N only");
-        if (!ParseCount(words[0], 0, pz::engine::kMaxDisks, o.n)) {
-            return UsageError("N must be a whole number from 0 to 32, not '" + words[0] + "'");
-        }
+        const std::optional<int> n =
+            pz::tools::ParseWholeNumber(words[0], 0, pz::engine::kMaxDisks);
+        if (!n) return UsageError("N must be a whole number from 0 to 32, not '" + words[0] + "'");
+        o.n = *n;
         if (o.bestKnown && o.exact)
             return UsageError("--best-known and --exact exclude each other");
         if (o.recordGiven && o.n == 0) return UsageError("a game record needs 1 to 32 disks");
-        status = RunSolve(o);
+        if (o.bestKnown && !o.checkpoint.empty())
+            return UsageError("--best-known has nothing to checkpoint");
     }
-    // A solution cut short on a full disk must not pass for the whole one.
+    if (!o.checkpoint.empty() && ::mkdir(o.checkpoint.c_str(), 0755) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "pz-solve: cannot make the checkpoint directory %s: %s\n",
+                     o.checkpoint.c_str(), std::strerror(errno));
+        return kFileNotWritten;
+    }
+    const int status = Run(o);
+    // A solution cut short on a full disk must not pass for the whole one;
+    // told apart from a FILE that could not be written, which says so first.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "pz-solve: cannot write to standard output\n");
-        return kUsageError;
+        return status == kFileNotWritten ? status : kOutputNotWritten;
     }
     return status;
 }

@@ -23,9 +23,9 @@ void SetCounters(benchmark::State& state, std::uint64_t positions, std::uint64_t
 
 void BM_LayeredPass(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0)) - 1;
-    LayeredSearch search(k, 2, 3, static_cast<int>(state.range(1)));
+    LayeredSearch search(k, static_cast<int>(state.range(1)));
     for (auto _ : state) {
-        search.Run({{0, 0}}, {}, true);
+        search.Run({{0, 0}}, {{2, 3}}, {}, true);
         benchmark::DoNotOptimize(search.MarkOf(pz::solver::Tower(k, 3)));
     }
     SetCounters(state, search.reached(), search.peakBytes());

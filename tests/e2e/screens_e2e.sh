@@ -121,7 +121,7 @@ pz_pid=$!
 box=$(wait_window "$message_title" 30) || { fail "$name: no n=1 box"; cat "$work/pz.log"; exit 1; }
 dismiss "$box" || fail "$name: the n=1 box did not close"
 main=$(wait_window "$main_title" 20) || { fail "$name: main window never shown"; exit 1; }
-sleep 1.5  # the window settles once the frame and the panel are known
+sleep 2.5  # the window settles once the frame and the panel are known
 
 within() {  # within WHAT X Y W H OX OY OW OH: rectangle inside the other
   local what=$1 x=$2 y=$3 w=$4 h=$5 ox=$6 oy=$7 ow=$8 oh=$9
@@ -222,13 +222,13 @@ check_start_picture ""
 # for it and takes the room back.
 if [ "$late_panel" -gt 0 ]; then
   if start_panel "$late_panel"; then
-    sleep 1.5
+    sleep 2.5
     check_start_picture " under a new panel"
   else
     fail "$name: the panel took no room"
   fi
   if stop_panel; then
-    sleep 1.5
+    sleep 2.5
     check_start_picture " after the panel left"
   else
     fail "$name: the panel's room was not given back"
@@ -238,7 +238,7 @@ fi
 # --- A one-disk game by clicks where the disk and the pegs are drawn ------------
 click() {
   xdotool mousemove --sync "$(sx "$1")" "$(sy "$2")" click 1
-  sleep 0.3
+  sleep 0.5
 }
 for q in 0 1 2; do
   click $((200 * q + 100)) 649   # disk 1, on peg q
@@ -250,7 +250,7 @@ if box=$(wait_window "$message_title" 10); then
 else
   fail "$name: no solved message"
 fi
-sleep 0.5
+sleep 1
 screenshot
 cp "$shot" "$build/$tag-solved.png" 2>/dev/null
 printf '1\r\n4\r\n1 . . .\r\n. 1 . .\r\n. . 1 .\r\n. . . 1\r\n3\r\n\r\n' >"$work/expected.txt"

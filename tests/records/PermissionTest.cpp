@@ -175,34 +175,19 @@ TEST(Permissions, RootKeepsReadOnlyLogsAndOtherUsersOwnershipAndMode) {
 }
 
 // Notes the widest rights the file being written had while bytes went into it.
-class ModeWatchingFileSystem final : public FileSystem {
+class ModeWatchingFileSystem final : public PosixFileSystem {
 public:
-    int Open(const char* path, int flags, mode_t mode) override {
-        return m_real.Open(path, flags, mode);
-    }
-    ssize_t Read(int fd, void* buf, size_t count) override { return m_real.Read(fd, buf, count); }
     ssize_t Write(int fd, const void* buf, size_t count) override {
         struct stat st {};
         if (::fstat(fd, &st) == 0) widest |= st.st_mode & 0777;
-        return m_real.Write(fd, buf, count);
+        return PosixFileSystem::Write(fd, buf, count);
     }
     ssize_t Pwrite(int fd, const void* buf, size_t count, off_t offset) override {
         struct stat st {};
         if (::fstat(fd, &st) == 0) widest |= st.st_mode & 0777;
-        return m_real.Pwrite(fd, buf, count, offset);
+        return PosixFileSystem::Pwrite(fd, buf, count, offset);
     }
-    int Ftruncate(int fd, off_t length) override { return m_real.Ftruncate(fd, length); }
-    int Fstat(int fd, struct stat* st) override { return m_real.Fstat(fd, st); }
-    int Fchmod(int fd, mode_t mode) override { return m_real.Fchmod(fd, mode); }
-    int Fchown(int fd, uid_t uid, gid_t gid) override { return m_real.Fchown(fd, uid, gid); }
-    int Fsync(int fd) override { return m_real.Fsync(fd); }
-    int Close(int fd) override { return m_real.Close(fd); }
-    int Rename(const char* from, const char* to) override { return m_real.Rename(from, to); }
-    int Unlink(const char* path) override { return m_real.Unlink(path); }
     mode_t widest = 0;
-
-private:
-    PosixFileSystem& m_real = RealFileSystem();
 };
 
 TEST(Permissions, APrivateLogIsNeverCopiedWhereOthersCanReadIt) {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,9 @@ public:
         return Trip(false) ? Fail(EXDEV) : m_real.Rename(from, to);
     }
     int Unlink(const char* path) override { return Trip(false) ? Fail(EIO) : m_real.Unlink(path); }
+    int Flock(int fd, int operation) override {
+        return Trip(false) ? Fail(EIO) : m_real.Flock(fd, operation);
+    }
 
     bool reached() const { return m_calls >= m_k; }
 
@@ -404,6 +408,136 @@ TEST(SaveFaults, FullFileSystemAtEveryPage) {
     });
     if (report.failures.rfind(kSkip, 0) == 0) {
         GTEST_SKIP() << "cannot mount a small tmpfs here, so no full file system: "
+                     << report.failures;
+    }
+    EXPECT_TRUE(report.exited) << "child died with signal " << report.signal;
+    EXPECT_EQ(report.failures, "");
+}
+
+// Passes every call to the real system, except that writes into a new file
+// fail with `error` once `room` bytes have gone into new files: a disk with
+// less free space than the log. Bytes written over or after the end of an
+// existing file go in, as far as the record itself fits.
+class NoRoomFileSystem final : public PosixFileSystem {
+public:
+    NoRoomFileSystem(std::size_t room, int error) : m_room(room), m_error(error) {}
+    ssize_t Write(int fd, const void* buf, size_t count) override {
+        if (m_room == 0) {
+            errno = m_error;
+            return -1;
+        }
+        const ssize_t put = PosixFileSystem::Write(fd, buf, std::min(count, m_room));
+        if (put > 0) m_room -= static_cast<std::size_t>(put);
+        return put;
+    }
+
+private:
+    std::size_t m_room;
+    int m_error;
+};
+
+// Checks that the log at path holds `expected` and loads to its end with
+// `records` game records; returns the problems found.
+std::string CheckLoadsWhole(const std::string& path, const std::string& expected, int records) {
+    std::string problems;
+    if (test::ReadFile(path) != expected) problems += "the log is not old content + record\n";
+    engine::PuzzleState s;
+    s.InitTables();
+    const LoadOutcome out = LoadRecordsFromFile(path, s);
+    if (out.reason != StopReason::EndOfFile) problems += std::string(Describe(out.reason)) + "\n";
+    if (out.passed != records) problems += std::to_string(out.passed) + " records passed\n";
+    return problems;
+}
+
+// A game priced with the best counts that logs of worked examples leave.
+engine::PuzzleState GameAfterWorkedExamples() {
+    engine::PuzzleState start;
+    start.InitTables();
+    engine::Table best = start.m_best;
+    best[2] = 10;
+    return test::RandomGame(12, 200, 7, best);
+}
+
+// A valid log with CR LF line ends as the writer leaves it, and the same with
+// bare line feeds, which the save also turns into CR LF.
+std::string ValidLog(int copies, bool bareLineFeeds) {
+    std::string log;
+    for (int i = 0; i < copies; ++i) log += test::kWorkedExample;
+    if (!bareLineFeeds) return log;
+    std::string lf;
+    for (char c : log) {
+        if (c != '\r') lf += c;
+    }
+    return lf;
+}
+
+TEST(SaveFaults, NoRoomForASecondCopyAppendsInPlace) {
+    const engine::PuzzleState game = GameAfterWorkedExamples();
+    const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
+    for (int error : {ENOSPC, EDQUOT}) {
+        for (bool bare : {false, true}) {
+            SCOPED_TRACE(std::string(error == ENOSPC ? "ENOSPC" : "EDQUOT") +
+                         (bare ? ", bare line feeds" : ", CR LF"));
+            TempDir dir;
+            constexpr int kCopies = 360;  // about 41 KB
+            const std::string old = ValidLog(kCopies, bare);
+            test::WriteFile(dir / "record.txt", old, kLogMode);
+            // Room for less than half the log, but for far more than the record.
+            NoRoomFileSystem fs(old.size() / 2, error);
+            EXPECT_EQ(SaveRecordToFile(dir / "record.txt", game, fs), SaveResult::Saved);
+            EXPECT_EQ(
+                CheckLoadsWhole(dir / "record.txt", NormalizeLineEnds(old) + record, kCopies + 1),
+                "");
+            EXPECT_EQ(test::Stat(dir / "record.txt").st_mode & 07777, kLogMode);
+            EXPECT_EQ(dir.OtherEntries({"record.txt"}), std::vector<std::string>{})
+                << "the partial copy was left behind";
+        }
+    }
+}
+
+// In place, the part of the log from its first bare line feed on is held in
+// memory to be rewritten with CR LF. Where that part is larger than 16 MiB
+// (only a log edited by hand has bare line feeds), its line ends are left as
+// they are and the record is only appended, so memory stays bounded; the
+// loader reads both kinds of line end alike.
+TEST(SaveFaults, InPlaceALargeLogWithBareLineFeedsKeepsThemAndGetsTheRecord) {
+    const engine::PuzzleState game = GameAfterWorkedExamples();
+    const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
+    constexpr int kCopies = 150000;  // 17 MB
+    const std::string old = ValidLog(1, true) + ValidLog(kCopies - 1, false);
+    TempDir dir;
+    test::WriteFile(dir / "record.txt", old, kLogMode);
+    ASSERT_EQ(::link((dir / "record.txt").c_str(), (dir / kOtherName).c_str()), 0);
+    EXPECT_EQ(SaveRecordToFile(dir / "record.txt", game), SaveResult::Saved);
+    EXPECT_EQ(CheckLoadsWhole(dir / "record.txt", old + record, kCopies + 1), "");
+}
+
+// The same on a real, small file system, where the log takes most of the space.
+TEST(SaveFaults, LogLargerThanTheFreeSpaceOfASmallTmpfs) {
+    TempDir mountPoint;
+    const engine::PuzzleState game = GameAfterWorkedExamples();
+    const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
+    constexpr int kCopies = 5200;  // about 600 KB on a file system of 1 MB
+    const std::string old = ValidLog(kCopies, false);
+    const test::ChildReport report = test::RunInChild([&](std::string& failures) {
+        std::string why;
+        if (!MountSmallTmpfs(mountPoint.path(), "size=1m,mode=0755", why)) {
+            failures = kSkip + why;
+            return;
+        }
+        const std::string path = mountPoint.path() + "/record.txt";
+        test::WriteFile(path, old, kLogMode);
+        struct statvfs fsStat {};
+        CHILD_CHECK(failures, ::statvfs(mountPoint.path().c_str(), &fsStat) == 0);
+        CHILD_CHECK(failures, fsStat.f_bavail * fsStat.f_frsize < old.size());
+        CHILD_CHECK(failures, SaveRecordToFile(path, game) == SaveResult::Saved);
+        failures += CheckLoadsWhole(path, old + record, kCopies + 1);
+        const auto entries = std::filesystem::directory_iterator(mountPoint.path());
+        CHILD_CHECK(failures, std::distance(begin(entries), end(entries)) == 1);
+    });
+    if (report.failures.rfind(kSkip, 0) == 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (the file-system fault above covers the "
+                        "same path): "
                      << report.failures;
     }
     EXPECT_TRUE(report.exited) << "child died with signal " << report.signal;

@@ -3,10 +3,13 @@
 // costs) and a plain breadth-first search with full distances.
 #include <gtest/gtest.h>
 
+#include "Files.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <queue>
+#include <random>
 #include <vector>
 
 #include "engine/Play.h"
@@ -14,6 +17,7 @@
 #include "solver/ExactSolver.h"
 #include "solver/HopPlanner.h"
 #include "solver/LayeredSearch.h"
+#include "solver/SlicedSolver.h"
 #include "solver/Solution.h"
 
 namespace pz::solver {
@@ -120,6 +124,95 @@ TEST(ExactSearch, OneThreadAndTwoFindTheSameMinimumAndMemoryStaysPlanned) {
     }
 }
 
+// The search by slices of disk n - 1's peg against the whole-space search:
+// the same minimum, and a solution of that many single steps that the
+// engine's rule replays, with one thread and with two.
+TEST(SlicedSearch, SameMinimumAsTheWholeSpaceAndASolutionTheRuleReplays) {
+    for (int n = 0; n <= 14; ++n) {
+        const std::int64_t whole = SolveExact(n, false).minimum;
+        for (int threads : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << threads << " threads");
+            SlicedOptions options;
+            options.threads = threads;
+            const ExactSolution s = SolveSliced(n, options);
+            EXPECT_EQ(s.minimum, whole);
+            ASSERT_EQ(static_cast<std::int64_t>(s.moves.size()), s.minimum);
+            engine::PuzzleState play;
+            play.InitTables();
+            const Replay r = ReplayMoves(play, n, s.moves);
+            EXPECT_TRUE(r.legal && r.solved) << r.problem;
+            EXPECT_EQ(r.total, whole);
+            if (n >= 8) {  // below, one block of marks is most of it
+                EXPECT_LE(s.stats.peakBytes, SlicedSearchBytes(n));
+                // A quarter of the whole space's marks, not all of them.
+                EXPECT_LT(s.stats.peakBytes, (std::uint64_t{1} << (2 * (n - 1))) / 4);
+            }
+        }
+    }
+}
+
+// Stopped after a random number of layers, again and again, and resumed
+// from its checkpoints each time: the same minimum and the same moves as a
+// run that was never stopped. The seed is printed to repeat a failure.
+TEST(SlicedSearch, StoppedAtRandomLayersAndResumedGivesTheUninterruptedAnswer) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::printf("random seed: %u\n", seed);
+    std::mt19937 random(seed);
+    for (const int n : {3, 11}) {
+        for (const int threads : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << threads << " threads");
+            SlicedOptions plain;
+            plain.threads = threads;
+            int layers = 0;
+            plain.stop = [&layers] {
+                ++layers;
+                return false;
+            };
+            const ExactSolution whole = SolveSliced(n, plain);
+            test::TempDir dir;
+            SlicedOptions options = plain;
+            options.checkpointDir = dir.path();
+            int stops = 0;
+            for (;;) {
+                const int stopAt = std::uniform_int_distribution<int>(1, layers)(random);
+                int asked = 0;
+                options.stop = [&asked, stopAt] { return ++asked == stopAt; };
+                try {
+                    const ExactSolution resumed = SolveSliced(n, options);
+                    EXPECT_EQ(resumed.minimum, whole.minimum);
+                    EXPECT_EQ(resumed.moves, whole.moves);
+                    break;
+                } catch (const SearchStopped&) {
+                    ++stops;
+                    ASSERT_LT(stops, 200) << "no progress from one resumption to the next";
+                }
+            }
+            EXPECT_GT(stops, 0);
+        }
+    }
+}
+
+// A checkpoint that was cut short or altered is searched again, not trusted.
+TEST(SlicedSearch, ADamagedCheckpointIsSearchedAgain) {
+    test::TempDir dir;
+    SlicedOptions options;
+    options.checkpointDir = dir.path();
+    const ExactSolution first = SolveSliced(9, options);
+    const std::string cut = dir / "n9-pass1-2.dist";
+    const std::string altered = dir / "n9-pass2-1.dist";
+    std::string bytes = test::ReadFile(cut);
+    test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+    bytes = test::ReadFile(altered);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x40);
+    test::WriteFile(altered, bytes);
+    const ExactSolution again = SolveSliced(9, options);
+    EXPECT_EQ(again.minimum, first.minimum);
+    EXPECT_EQ(again.moves, first.moves);
+    EXPECT_EQ(test::ReadFile(altered).size(), bytes.size());
+    EXPECT_NE(test::ReadFile(altered), bytes) << "the altered checkpoint was not written again";
+}
+
 // Full distances from the start by a plain queue, for comparison.
 std::vector<int> PlainDistances(int k) {
     std::vector<int> dist(std::size_t{1} << (2 * k), -1);
@@ -145,15 +238,15 @@ TEST(LayeredSearch, MarksAreTheDistancesModThreeWithEveryThreadCount) {
     const int k = 7;
     const std::vector<int> plain = PlainDistances(k);
     for (int threads : {1, 2, 3}) {
-        LayeredSearch search(k, 2, 3, threads);
+        LayeredSearch search(k, threads);
         search.SetParallelThreshold(1);  // every layer split between the threads
-        search.Run({{0, 0}}, {}, true);
+        search.Run({{0, 0}}, {{2, 3}}, {}, true);
         for (Position x = 0; x < plain.size(); ++x) {
             ASSERT_EQ(search.MarkOf(x), plain[x] % 3)
                 << "position " << x << ", " << threads << " threads";
         }
         for (std::uint64_t mask = 0; mask < search.TwoPegCount(); ++mask) {
-            ASSERT_EQ(search.TwoPegDistance(mask), plain[search.TwoPegPosition(mask)])
+            ASSERT_EQ(search.TwoPegDistance(0, mask), plain[TwoPegPosition({2, 3}, mask, k)])
                 << "mask " << mask;
         }
     }
@@ -162,12 +255,12 @@ TEST(LayeredSearch, MarksAreTheDistancesModThreeWithEveryThreadCount) {
 TEST(LayeredSearch, WalkBackFindsAShortestPathOfSingleSteps) {
     const int k = 6;
     const std::vector<int> plain = PlainDistances(k);
-    LayeredSearch search(k, 2, 3);
-    search.Run({{0, 0}});
+    LayeredSearch search(k);
+    search.Run({{0, 0}}, {{2, 3}});
     for (std::uint64_t mask = 0; mask < search.TwoPegCount(); mask += 7) {
-        const Position a = search.TwoPegPosition(mask);
+        const Position a = TwoPegPosition({2, 3}, mask, k);
         const std::vector<Position> path = search.WalkBack(
-            a, search.TwoPegDistance(mask), [](Position x, std::int32_t) { return x == 0; });
+            a, search.TwoPegDistance(0, mask), [](Position x, std::int32_t) { return x == 0; });
         ASSERT_EQ(static_cast<int>(path.size()) - 1, plain[a]);
         for (std::size_t i = 1; i < path.size(); ++i) {
             Position next[3];
@@ -183,9 +276,9 @@ TEST(LayeredSearch, SeedsStartAtTheirOwnDistance) {
     // gets the lesser of the two offsets plus its distance.
     const int k = 5;
     const std::vector<int> fromStart = PlainDistances(k);
-    LayeredSearch search(k, 0, 3, 1);
+    LayeredSearch search(k, 1);
     const Position goal = Tower(k, 3);
-    search.Run({{goal, 0}, {0, 5}}, {}, true);
+    search.Run({{goal, 0}, {0, 5}}, {{0, 3}}, {}, true);
     for (Position x = 0; x < fromStart.size(); ++x) {
         // From the goal, by mirror symmetry: distance of the mirrored position from the start.
         const int expected = std::min(fromStart[x] + 5, fromStart[Mirror(x, k)]);
@@ -231,23 +324,23 @@ std::vector<int> PlainFromSeeds(int k, std::vector<LayeredSearch::Seed> seeds) {
 TEST(LayeredSearch, MarksMatchAPlainSearchForEveryDiskCountThreadCountAndSeeds) {
     struct Case {
         const char* name;
-        int pegA;
-        int pegB;
+        // Pairs whose distances are kept: two that share a peg, two apart.
+        std::vector<PegPair> pairs;
         // Seeds for k disks: positions and distances.
         std::vector<LayeredSearch::Seed> (*seeds)(int k);
     };
     const Case cases[] = {
-        {"from the start", 2, 3,
+        {"from the start", {{2, 3}},
          [](int) {
              return std::vector<LayeredSearch::Seed>{{0, 0}};
          }},
         // A gap of layers with nothing to expand before the second seed.
-        {"two towers, the start 5 later", 0, 3,
+        {"two towers, the start 5 later", {{0, 3}, {2, 3}},
          [](int k) {
              return std::vector<LayeredSearch::Seed>{{Tower(k, 3), 0}, {0, 5}};
          }},
         // Seeds spread over the blocks and so over the threads' shares.
-        {"every 37th position, at its index mod 4", 1, 2,
+        {"every 37th position, at its index mod 4", {{1, 2}, {0, 3}},
          [](int k) {
              std::vector<LayeredSearch::Seed> seeds;
              for (Position x = 0; x < (Position{1} << (2 * k)); x += 37)
@@ -266,17 +359,20 @@ TEST(LayeredSearch, MarksMatchAPlainSearchForEveryDiskCountThreadCountAndSeeds) 
             for (int threads : {1, 2, 3}) {
                 SCOPED_TRACE(::testing::Message()
                              << c.name << ", k=" << k << ", " << threads << " threads");
-                LayeredSearch search(k, c.pegA, c.pegB, threads);
+                LayeredSearch search(k, threads);
                 search.SetParallelThreshold(1);
-                search.Run(seeds, {}, true);
+                search.Run(seeds, c.pairs, {}, true);
                 EXPECT_EQ(search.reached(), reachable);
                 for (Position x = 0; x < plain.size(); ++x) {
                     ASSERT_EQ(search.MarkOf(x), plain[x] < 0 ? 3 : plain[x] % 3)
                         << "position " << x;
                 }
-                for (std::uint64_t mask = 0; mask < search.TwoPegCount(); ++mask) {
-                    ASSERT_EQ(search.TwoPegDistance(mask), plain[search.TwoPegPosition(mask)])
-                        << "mask " << mask;
+                for (std::size_t i = 0; i < c.pairs.size(); ++i) {
+                    for (std::uint64_t mask = 0; mask < search.TwoPegCount(); ++mask) {
+                        ASSERT_EQ(search.TwoPegDistance(static_cast<int>(i), mask),
+                                  plain[TwoPegPosition(c.pairs[i], mask, k)])
+                            << "pair " << i << ", mask " << mask;
+                    }
                 }
             }
         }
@@ -287,10 +383,10 @@ TEST(LayeredSearch, MarksMatchAPlainSearchForEveryDiskCountThreadCountAndSeeds) 
 // a first that stopped with a layer still listed.
 TEST(LayeredSearch, ASecondRunForgetsTheFirst) {
     const int k = 6;
-    LayeredSearch search(k, 0, 3, 2);
+    LayeredSearch search(k, 2);
     search.SetParallelThreshold(1);
-    search.Run({{0, 0}}, {WithPeg(0, 1, 1)});
-    search.Run({{0, 0}}, {}, true);
+    search.Run({{0, 0}}, {{0, 3}}, {WithPeg(0, 1, 1)});
+    search.Run({{0, 0}}, {}, {}, true);
     const std::vector<int> plain = PlainDistances(k);
     for (Position x = 0; x < plain.size(); ++x)
         ASSERT_EQ(search.MarkOf(x), plain[x] % 3) << "position " << x;

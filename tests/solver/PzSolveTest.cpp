@@ -95,6 +95,44 @@ TEST_F(PzSolve, RecordForFiveDisksIsLoadedByTheGameAndPassesTheCheck) {
     EXPECT_NE(again.err.find("already gives 57"), std::string::npos) << again.err;
 }
 
+// A record appended behind the place where a log stops loading would never be
+// seen by the game: pz-solve writes nothing, says where and why as the check
+// does, and exits with a status of its own.
+TEST_F(PzSolve, ALogThatStopsLoadingEarlyGetsNoRecord) {
+    const std::string worked =
+        "2\r\n8\r\n12 .. .. ..\r\n.2 .. .1 ..\r\n.. .2 .1 ..\r\n.. .2 .. .1\r\n"
+        ".. .. .2 .1\r\n.. .1 .2 ..\r\n.. .1 .. .2\r\n.. .. .. 12\r\n10\r\n\r\n";
+    std::string wrongTotal = worked;
+    wrongTotal.replace(wrongTotal.find("10\r\n"), 2, "11");
+    struct Case {
+        const char* name;
+        std::string log;
+        const char* where;  // the start of the game record where loading stops
+    };
+    const std::vector<Case> cases = {
+        {"a NUL tail", worked + std::string(3, '\0'), "at game 2 (line 13)"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + worked, "at game 1 (line 1)"},
+        {"a total that does not match", wrongTotal, "at game 1 (line 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = dir / "record.txt";
+        test::WriteFile(log, c.log);
+        const test::ProgramRun run = Solve({"3", "--record", log, "--quiet"});
+        EXPECT_EQ(run.status, 8) << run.err;
+        EXPECT_EQ(test::ReadFile(log), c.log) << "something was appended";
+        EXPECT_NE(run.err.find(std::string("stops loading ") + c.where), std::string::npos)
+            << run.err;
+        // The same reason as the check gives.
+        const test::ProgramRun check = Records({"check", log});
+        const std::size_t why = check.out.find("  why: ");
+        ASSERT_NE(why, std::string::npos) << check.out;
+        const std::string reason = check.out.substr(why + 7, check.out.find('\n', why) - why - 7);
+        EXPECT_NE(run.err.find(": " + reason + "; "), std::string::npos)
+            << run.err << " lacks " << reason;
+    }
+}
+
 TEST_F(PzSolve, EveryBestKnownRecordUpToThirtyTwoPassesTheCheck) {
     const std::string log = dir / "record.txt";
     for (int n = 1; n <= 32; ++n) {
@@ -138,12 +176,106 @@ TEST_F(PzSolve, UsageErrorsAndHelp) {
 
 TEST_F(PzSolve, BeyondTheMemoryTheExactSearchSaysHowMuchItNeeds) {
     const test::ProgramRun run = Solve({"24", "--exact", "--quiet"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("would need"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 7);
+    EXPECT_NE(run.err.find("built for at most"), std::string::npos) << run.err;
     const test::ProgramRun fallback = Solve({"24", "--quiet"});
     EXPECT_EQ(fallback.status, 0);
     EXPECT_NE(fallback.out.find("the best known"), std::string::npos) << fallback.out;
-    EXPECT_NE(fallback.out.find("would need"), std::string::npos) << fallback.out;
+}
+
+// Under an address-space limit (as `ulimit -v` sets it) the plan is held
+// against what the limit leaves, and whatever still fails to get memory ends
+// with the memory message and its status, never an abort.
+TEST_F(PzSolve, UnderAnAddressSpaceLimitTheMemoryMessageAndItsStatus) {
+    struct Case {
+        const char* name;
+        const char* command;
+        int status;
+        const char* err;  // found on standard error
+        const char* out;  // found on standard output
+    };
+    const Case cases[] = {
+        {"--exact beyond the limit", "ulimit -v 200000; exec \"$0\" 17 --exact --quiet", 7,
+         "the address-space limit (ulimit -v) leaves", ""},
+        {"the best known instead", "ulimit -v 200000; exec \"$0\" 17 --quiet", 0, "",
+         "the best known (hop plan)"},
+        // The whole space does not fit; a quarter of it does.
+        {"by slices within the limit", "ulimit -v 25000; exec \"$0\" 14 --threads 1 --quiet", 0,
+         "(by slices)", "n=14: 980 moves, the proven minimum"},
+        {"--table refused before its first row", "ulimit -v 200000; exec \"$0\" --table 17", 7,
+         "nothing was searched", ""},
+        // The search fits; two hundred threads' stacks do not.
+        {"threads that cannot start", "ulimit -v 300000; exec \"$0\" 13 --threads 200 --quiet", 7,
+         "out of memory: a search thread could not start", ""},
+    };
+    for (const Case& c : cases) {
+        const test::ProgramRun run = test::RunProgram("/bin/sh", {"-c", c.command, PZ_SOLVE_BIN});
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.name << ": " << run.out;
+        if (c.status == 7) {
+            EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
+        }
+    }
+}
+
+// What each ending of --table and --record tells the caller.
+TEST_F(PzSolve, ExitStatusesOfTableAndRecordCases) {
+    const std::string log = dir / "record.txt";
+    const std::string unwritable = dir / "no-such-dir/record.txt";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* stdoutPath;  // nullptr: a pipe
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"table solved and equal", {"--table", "6"}, nullptr, 0, "expects to use"},
+        {"table beyond the memory", {"--table", "26"}, nullptr, 7, "nothing was searched"},
+        {"table not printed", {"--table", "6"}, "/dev/full", 6, "standard output"},
+        {"record written", {"6", "--record", log, "--quiet"}, nullptr, 0, "appended"},
+        {"record not better", {"6", "--record", log, "--quiet"}, nullptr, 1, "already gives 88"},
+        {"record not printed but still judged", {"6", "--record", log}, "/dev/full", 6,
+         "already gives 88"},
+        {"record file not writable", {"6", "--record", unwritable, "--quiet"}, nullptr, 5,
+         "cannot write"},
+        {"neither printed nor written", {"6", "--record", unwritable}, "/dev/full", 5,
+         "cannot write"},
+    };
+    for (const Case& c : cases) {
+        const test::ProgramRun run = test::RunProgram(PZ_SOLVE_BIN, c.args, dir.path(), c.stdoutPath);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
+    }
+    EXPECT_FALSE(test::Exists(unwritable));
+}
+
+// SIGINT while the search by slices runs: it ends with its own status,
+// keeps the slices it completed, and the same command resumes after them to
+// print what a run never stopped prints.
+TEST_F(PzSolve, StoppedBySigintAndResumedPrintsTheUninterruptedSolution) {
+    const std::string stopped = dir / "stopped";
+    // Interrupted once the first slice's checkpoint is written.
+    const test::ProgramRun first = test::RunProgram(
+        "/bin/sh",
+        {"-c",
+         "\"$0\" 13 --checkpoint \"$1\" >/dev/null & pid=$!; "
+         "while [ ! -e \"$1\"/n13-pass1-0.dist ]; do sleep 0.02; done; "
+         "kill -INT $pid; wait $pid; echo $?",
+         PZ_SOLVE_BIN, stopped});
+    EXPECT_EQ(first.out, "9\n") << first.err;
+    EXPECT_NE(first.err.find("the same command resumes"), std::string::npos) << first.err;
+    EXPECT_FALSE(test::Exists(stopped + "/n13-pass2-4.dist"));
+
+    const test::ProgramRun resumed = Solve({"13", "--checkpoint", stopped});
+    const test::ProgramRun whole = Solve({"13", "--checkpoint", dir / "whole"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    // The first line names the time taken; the moves follow it.
+    const auto moves = [](const std::string& out) { return out.substr(out.find('\n')); };
+    EXPECT_EQ(moves(resumed.out), moves(whole.out));
+    EXPECT_EQ(Parse(resumed.out).moves.size(), 749u);
 }
 
 TEST_F(PzSolve, TableMatchesTheGamesKnownMinima) {

@@ -1,0 +1,380 @@
+#include "solver/SlicedSolver.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "solver/LayeredSearch.h"
+
+namespace pz::solver {
+
+namespace {
+
+using Distances = std::vector<std::int32_t>;
+
+// Where a slice's search is seeded: the positions on a peg pair, at the
+// distances of a table, either one of the pass's origins (offset 0) or kept
+// by an earlier search of the pass, whose slice disk k steps in from (offset 1).
+struct Source {
+    PegPair pair;
+    int run;    // -1: origin table `index`; else the earlier search's kept table `index`
+    int index;
+};
+
+struct SliceRun {
+    int slice;  // the peg of disk k
+    std::vector<Source> sources;
+    std::vector<PegPair> keep;  // the pairs whose distances later searches or the answer read
+};
+
+// Pass 1 from the start (origin 0: the start alone, as a position on pegs 0
+// and 1) up to the positions A: slices 0, 1, 2, 3, each entered on the two
+// pegs disk k does not step between.
+const std::vector<SliceRun> kPassToA = {
+    {0, {{{0, 1}, -1, 0}}, {{2, 3}}},
+    {1, {{{2, 3}, 0, 0}}, {{0, 3}}},
+    {2, {{{0, 3}, 1, 0}}, {{0, 1}, {2, 3}}},
+    {3, {{{0, 1}, 2, 0}}, {{2, 3}}},
+};
+// A in slices 2 and 3, from run 2's second and run 3's first kept table.
+
+// Pass 2 from every A (origin 0: those with disk k on peg 2, origin 1: on
+// peg 3) to the positions B on pegs 0 and 3.
+const std::vector<SliceRun> kPassToB = {
+    {2, {{{2, 3}, -1, 0}}, {{0, 1}}},
+    {3, {{{2, 3}, -1, 1}, {{0, 1}, 0, 0}}, {{0, 3}, {0, 1}}},
+    {2, {{{2, 3}, -1, 0}, {{0, 1}, 1, 1}}, {{0, 3}}},
+    {1, {{{0, 3}, 2, 0}}, {{2, 3}}},
+    {0, {{{2, 3}, 3, 0}}, {{0, 3}}},
+};
+// B in slices 0 and 3: run 4's and run 1's first kept table.
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+constexpr PegPair kEndPegs{0, 3};
+constexpr PegPair kRightPegs{2, 3};
+
+// One pass: its searches in order, the tables they keep, and the checkpoint
+// files that hold them.
+class Pass {
+public:
+    Pass(LayeredSearch& search, int k, const std::vector<SliceRun>& runs,
+         std::vector<Distances> origins, const SlicedOptions& options, const std::string& name)
+        : m_search(search), m_k(k), m_m(k - 1), m_runs(runs), m_origins(std::move(origins)),
+          m_options(options), m_name(name), m_kept(runs.size()) {}
+
+    void Search() {
+        for (std::size_t r = 0; r < m_runs.size(); ++r) {
+            const auto started = std::chrono::steady_clock::now();
+            if (Load(r)) {
+                Tell(r, "", true, started);
+                continue;
+            }
+            m_search.Run(Seeds(r), m_runs[r].keep);
+            Account();
+            if (m_search.stopped()) throw SearchStopped("stopped in " + m_name);
+            for (std::size_t i = 0; i < m_runs[r].keep.size(); ++i)
+                m_kept[r].push_back(m_search.TwoPegDistances(static_cast<int>(i)));
+            Save(r);
+            Tell(r, "", false, started);
+        }
+    }
+
+    const Distances& Kept(int run, int index) const {
+        return m_kept[static_cast<std::size_t>(run)][static_cast<std::size_t>(index)];
+    }
+
+    // Positions of the k disks with their distances, each walked back to an
+    // origin; returns each path (the position first, the origin last).
+    std::vector<std::vector<Position>> WalkBack(const std::vector<int>& runs,
+                                                const std::vector<Position>& targets,
+                                                const std::vector<std::int32_t>& distances) {
+        struct Walker {
+            int run;
+            Position inner;
+            std::int32_t distance;
+            std::vector<Position> path;
+            bool done = false;
+        };
+        std::vector<Walker> walkers;
+        const Position innerBits = LowBits(m_m) * 3;
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            walkers.push_back({runs[i], targets[i] & innerBits, distances[i], {}});
+        for (int r = static_cast<int>(m_runs.size()) - 1; r >= 0; --r) {
+            std::vector<Position> watch;
+            for (const Walker& w : walkers) {
+                if (!w.done && w.run == r) watch.push_back(w.inner);
+            }
+            if (watch.empty()) continue;
+            const SliceRun& run = m_runs[static_cast<std::size_t>(r)];
+            const auto started = std::chrono::steady_clock::now();
+            m_search.Run(Seeds(static_cast<std::size_t>(r)), {}, watch);
+            Account();
+            if (m_search.stopped()) throw SearchStopped("stopped on the way back in " + m_name);
+            Tell(static_cast<std::size_t>(r), " on the way back", false, started);
+            const Position slice = static_cast<Position>(run.slice) << (2 * m_m);
+            for (Walker& w : walkers) {
+                if (w.done || w.run != r) continue;
+                const Source* from = nullptr;
+                auto entered = [&](Position x, std::int32_t v) {
+                    from = SourceOf(run, x, v);
+                    return from != nullptr;
+                };
+                const std::vector<Position> part = m_search.WalkBack(w.inner, w.distance, entered);
+                if (part.empty()) throw std::logic_error("no way back to a slice's entry");
+                for (const Position x : part) w.path.push_back(x | slice);
+                w.inner = part.back();
+                w.distance -= static_cast<std::int32_t>(part.size() - 1);
+                if (from->run < 0) {
+                    w.done = true;
+                } else {
+                    // Disk k steps back into the slice it came from.
+                    w.run = from->run;
+                    w.distance -= 1;
+                }
+            }
+        }
+        std::vector<std::vector<Position>> paths;
+        for (Walker& w : walkers) {
+            if (!w.done) throw std::logic_error("a path did not reach its origin");
+            paths.push_back(std::move(w.path));
+        }
+        return paths;
+    }
+
+    std::uint64_t peak = 0;
+    std::uint64_t positions = 0;
+
+private:
+    void Tell(std::size_t r, const char* way, bool loaded,
+              std::chrono::steady_clock::time_point started) const {
+        if (!m_options.progress) return;
+        m_options.progress(m_name + ", search " + std::to_string(r + 1) + " of " +
+                               std::to_string(m_runs.size()) + " (disk " + std::to_string(m_k) +
+                               " on peg " + std::to_string(m_runs[r].slice) + ")" + way,
+                           loaded, SecondsSince(started));
+    }
+
+    const Distances& Table(const Source& s) const {
+        return s.run < 0 ? m_origins[static_cast<std::size_t>(s.index)] : Kept(s.run, s.index);
+    }
+
+    std::vector<LayeredSearch::Seed> Seeds(std::size_t r) const {
+        std::vector<LayeredSearch::Seed> seeds;
+        for (const Source& s : m_runs[r].sources) {
+            const Distances& table = Table(s);
+            const std::int32_t offset = s.run < 0 ? 0 : 1;
+            for (std::uint64_t mask = 0; mask < table.size(); ++mask) {
+                if (table[mask] >= 0)
+                    seeds.push_back({TwoPegPosition(s.pair, mask, m_m), table[mask] + offset});
+            }
+        }
+        std::stable_sort(seeds.begin(), seeds.end(),
+                         [](const auto& a, const auto& b) { return a.distance < b.distance; });
+        return seeds;
+    }
+
+    // The source that seeds x at distance v, origins first, or none.
+    const Source* SourceOf(const SliceRun& run, Position x, std::int32_t v) const {
+        const Source* found = nullptr;
+        for (const Source& s : run.sources) {
+            const std::uint64_t mask = TwoPegMask(s.pair, x, m_m);
+            if (mask == kNotOnPair) continue;
+            const std::int32_t d = Table(s)[mask];
+            if (d < 0 || d + (s.run < 0 ? 0 : 1) != v) continue;
+            if (found == nullptr || s.run < 0) found = &s;
+        }
+        return found;
+    }
+
+    void Account() {
+        peak = std::max(peak, m_search.peakBytes());
+        positions += m_search.reached();
+    }
+
+    std::string FileOf(std::size_t r) const {
+        return m_options.checkpointDir + "/n" + std::to_string(m_k + 1) + "-" + m_name + "-" +
+               std::to_string(r) + ".dist";
+    }
+
+    std::string Header(std::size_t r) const {
+        return "pz-solve slice distances 1 n=" + std::to_string(m_k + 1) + " " + m_name +
+               " search=" + std::to_string(r) +
+               " tables=" + std::to_string(m_runs[r].keep.size()) + "\n";
+    }
+
+    static std::uint64_t Checksum(const Distances& d, std::uint64_t h) {
+        for (const std::int32_t v : d) {
+            h ^= static_cast<std::uint32_t>(v);
+            h *= 0x100000001b3ULL;
+        }
+        return h;
+    }
+
+    // A checkpoint that is missing, cut short or from another run is
+    // searched again rather than trusted.
+    bool Load(std::size_t r) {
+        if (m_options.checkpointDir.empty()) return false;
+        std::ifstream in(FileOf(r), std::ios::binary);
+        if (!in) return false;
+        std::string header;
+        if (!std::getline(in, header) || header + "\n" != Header(r)) return false;
+        std::vector<Distances> tables(m_runs[r].keep.size(),
+                                      Distances(std::size_t{1} << m_m));
+        std::uint64_t h = 0xcbf29ce484222325ULL;
+        for (Distances& t : tables) {
+            in.read(reinterpret_cast<char*>(t.data()),
+                    static_cast<std::streamsize>(t.size() * sizeof(std::int32_t)));
+            h = Checksum(t, h);
+        }
+        std::uint64_t stored = 0;
+        in.read(reinterpret_cast<char*>(&stored), sizeof stored);
+        if (!in || stored != h || in.peek() != std::char_traits<char>::eof()) return false;
+        m_kept[r] = std::move(tables);
+        return true;
+    }
+
+    // Written beside its final name, flushed to the disk, then renamed: a
+    // checkpoint is whole or absent.
+    void Save(std::size_t r) const {
+        if (m_options.checkpointDir.empty()) return;
+        const std::string path = FileOf(r);
+        const std::string temporary = path + ".part";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) throw CheckpointError("cannot create " + temporary + ": " + std::strerror(errno));
+        std::string bytes = Header(r);
+        std::uint64_t h = 0xcbf29ce484222325ULL;
+        for (const Distances& t : m_kept[r]) {
+            bytes.append(reinterpret_cast<const char*>(t.data()), t.size() * sizeof(std::int32_t));
+            h = Checksum(t, h);
+        }
+        bytes.append(reinterpret_cast<const char*>(&h), sizeof h);
+        bool ok = true;
+        for (std::size_t at = 0; ok && at < bytes.size();) {
+            const ssize_t wrote = ::write(fd, bytes.data() + at, bytes.size() - at);
+            if (wrote < 0 && errno == EINTR) continue;
+            ok = wrote > 0;
+            if (ok) at += static_cast<std::size_t>(wrote);
+        }
+        const int error = ok ? 0 : errno;
+        ok = ok && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            throw CheckpointError("cannot write " + path + ": " +
+                                  std::strerror(error != 0 ? error : errno));
+        }
+    }
+
+    LayeredSearch& m_search;
+    int m_k;
+    int m_m;
+    const std::vector<SliceRun>& m_runs;
+    std::vector<Distances> m_origins;
+    const SlicedOptions& m_options;
+    std::string m_name;
+    std::vector<std::vector<Distances>> m_kept;
+};
+
+// The table over k disks on a pair from the tables of its two slices: disk k
+// on the pair's lower peg (mask bit k - 1 clear), then on its higher one.
+Distances Joined(const Distances& low, const Distances& high) {
+    Distances out(low);
+    out.insert(out.end(), high.begin(), high.end());
+    return out;
+}
+
+
+}  // namespace
+
+std::uint64_t SlicedSearchBytes(int n) {
+    if (n <= 2) return ExactSearchBytes(n);
+    const int m = n - 2;
+    const std::uint64_t positions = std::uint64_t{1} << (2 * m);
+    const std::uint64_t twoPeg = std::uint64_t{1} << m;
+    const std::uint64_t marks = std::max<std::uint64_t>(positions / 4, 64);
+    const std::uint64_t flags = 2 * std::max<std::uint64_t>(positions / 256, 1);
+    // Kept tables (five in pass 1, six in pass 2, two joined tables of twice
+    // the size), the search's own two, and the seeds of two sources.
+    const std::uint64_t distances = twoPeg * (17 * sizeof(std::int32_t) +
+                                              2 * sizeof(LayeredSearch::Seed));
+    // As measured for the whole-space search: at most 0.03 bytes a position.
+    const std::uint64_t lists = positions / 32 + (std::uint64_t{4} << 20);
+    return marks + flags + distances + lists;
+}
+
+std::uint64_t SlicedCheckpointBytes(int n) {
+    if (n <= 2) return 0;
+    const std::uint64_t twoPeg = std::uint64_t{1} << (n - 2);
+    // Eleven kept tables, a header line and a checksum per search.
+    return 11 * twoPeg * sizeof(std::int32_t) + 9 * 128;
+}
+
+ExactSolution SolveSliced(int n, const SlicedOptions& options) {
+    if (n <= 1) return SolveExact(n, options.withMoves, options.threads);
+    if (n > kExactMaxDisks) throw std::invalid_argument("disk count out of range");
+    const auto started = std::chrono::steady_clock::now();
+    const int k = n - 1;
+    const int m = k - 1;
+    const std::uint64_t full = (std::uint64_t{1} << k) - 1;
+    ExactSolution result;
+    result.n = n;
+    LayeredSearch search(m, options.threads);
+    search.SetStop(options.stop);
+    result.stats.threads = search.threads();
+
+    Distances start(std::size_t{1} << m, -1);
+    start[0] = 0;
+    Pass toA(search, k, kPassToA, {start}, options, "pass1");
+    toA.Search();
+    const Distances distanceToA = Joined(toA.Kept(2, 1), toA.Kept(3, 0));
+
+    const std::size_t half = std::size_t{1} << m;
+    Pass toB(search, k, kPassToB,
+             {Distances(distanceToA.begin(), distanceToA.begin() + static_cast<long>(half)),
+              Distances(distanceToA.begin() + static_cast<long>(half), distanceToA.end())},
+             options, "pass2");
+    toB.Search();
+    const Distances f = Joined(toB.Kept(4, 0), toB.Kept(1, 0));
+    std::int64_t best = -1;
+    std::uint64_t bestMask = 0;
+    for (std::uint64_t b = 0; b <= full; ++b) {
+        if (f[b] < 0 || f[full ^ b] < 0) continue;
+        if (best < 0 || f[b] + f[full ^ b] < best) {
+            best = f[b] + f[full ^ b];
+            bestMask = b;
+        }
+    }
+    if (best < 0) throw std::logic_error("no pair of positions reached");
+    result.minimum = 3 + best;
+
+    if (options.withMoves) {
+        // The search of a position's slice: disk k on peg 0 or 3 for B, 2 or 3 for A.
+        auto runOfB = [](Position x, int kk) { return PegOf(x, kk) == 0 ? 4 : 1; };
+        auto runOfA = [](Position x, int kk) { return PegOf(x, kk) == 2 ? 2 : 3; };
+        const Position b = TwoPegPosition(kEndPegs, bestMask, k);
+        const Position mb = Mirror(b, k);
+        const auto fromB = toB.WalkBack({runOfB(b, k), runOfB(mb, k)}, {b, mb},
+                                        {f[bestMask], f[full ^ bestMask]});
+        const Position a1 = fromB[0].back();
+        const Position a2 = fromB[1].back();
+        auto distanceOf = [&](Position a) { return distanceToA[TwoPegMask(kRightPegs, a, k)]; };
+        const auto toStart = toA.WalkBack({runOfA(a1, k), runOfA(a2, k)}, {a1, a2},
+                                          {distanceOf(a1), distanceOf(a2)});
+        result.moves = JoinPaths(n, toStart[0], fromB[0], fromB[1], toStart[1]);
+    }
+    result.stats.peakBytes = std::max(toA.peak, toB.peak);
+    result.stats.positions = toA.positions + toB.positions;
+    result.stats.seconds = SecondsSince(started);
+    return result;
+}
+
+}  // namespace pz::solver
