@@ -82,4 +82,12 @@ WrittenLog WriteLegalLog(std::FILE* out, std::int64_t minBytes, std::uint64_t se
     return log;
 }
 
+WrittenLog WriteLegalLogFile(const std::string& path, std::int64_t minBytes, std::uint64_t seed) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return {.bytes = 0, .records = 0, .complete = false};
+    WrittenLog log = WriteLegalLog(file, minBytes, seed);
+    log.complete = std::fclose(file) == 0 && log.complete;
+    return log;
+}
+
 }  // namespace pz::tools

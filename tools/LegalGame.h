@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string>
 
 #include "engine/PuzzleState.h"
 
@@ -55,6 +56,9 @@ struct WrittenLog {
 // reaches that game record, so the whole log loads to its end. The same seed
 // gives the same log.
 WrittenLog WriteLegalLog(std::FILE* out, std::int64_t minBytes, std::uint64_t seed);
+// The same into a new file at `path`; `complete` is false also when the file
+// could not be made or closed.
+WrittenLog WriteLegalLogFile(const std::string& path, std::int64_t minBytes, std::uint64_t seed);
 
 // The seed of the log the loader's benchmark reads, and of pz-records-gen by default.
 inline constexpr std::uint64_t kBenchLogSeed = 20261215;

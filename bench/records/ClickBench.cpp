@@ -36,14 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string g_path;
 
-// Writes a legal log of at least `bytes` to path; false when it cannot.
-bool WriteLog(const std::string& path, std::int64_t bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool complete = tools::WriteLegalLog(file, bytes, tools::kBenchLogSeed).complete;
-    return std::fclose(file) == 0 && complete;
-}
-
 // Dismissed at once; notes when.
 class InstantMessenger final : public engine::Messenger {
 public:
@@ -124,7 +116,7 @@ int main(int argc, char** argv) {
     g_path = dir + "/record.txt";
     const char* mb = std::getenv("PZ_BENCH_LOG_MB");
     const std::int64_t bytes = (mb != nullptr ? std::atoll(mb) : 100) << 20;
-    if (!WriteLog(g_path, bytes)) return 1;
+    if (!tools::WriteLegalLogFile(g_path, bytes, tools::kBenchLogSeed).complete) return 1;
     std::printf("log: %lld MiB\n",
                 static_cast<long long>(std::filesystem::file_size(g_path) >> 20));
     benchmark::RunSpecifiedBenchmarks();

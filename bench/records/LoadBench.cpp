@@ -28,12 +28,10 @@ int g_records = 0;
 
 // Writes at least minBytes of the benchmark's log to g_path; false when it cannot.
 bool WriteLog(std::int64_t minBytes) {
-    std::FILE* file = std::fopen(g_path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const tools::WrittenLog log = tools::WriteLegalLog(file, minBytes, tools::kBenchLogSeed);
+    const tools::WrittenLog log = tools::WriteLegalLogFile(g_path, minBytes, tools::kBenchLogSeed);
     g_bytes = log.bytes;
     g_records = log.records;
-    return std::fclose(file) == 0 && log.complete;
+    return log.complete;
 }
 
 void BM_LoadRecords(benchmark::State& state) {

@@ -30,14 +30,6 @@ using namespace pz;
 
 std::string g_path;
 
-// Writes a legal log of at least `bytes` to path; false when it cannot.
-bool WriteLog(const std::string& path, std::int64_t bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool complete = tools::WriteLegalLog(file, bytes, tools::kBenchLogSeed).complete;
-    return std::fclose(file) == 0 && complete;
-}
-
 engine::PuzzleState OneDiskGame() {
     engine::PuzzleState s;
     s.InitTables();
@@ -110,8 +102,9 @@ int main(int argc, char** argv) {
     const char* mb = std::getenv("PZ_BENCH_SAVE_LOG_MB");
     const std::int64_t megabytes = mb != nullptr ? std::atoll(mb) : 1024;
     // A second name makes every save write in place.
-    const bool made = WriteLog(g_path, megabytes << 20) &&
-                      ::link(g_path.c_str(), (dir + "/second-name").c_str()) == 0;
+    const bool made =
+        tools::WriteLegalLogFile(g_path, megabytes << 20, tools::kBenchLogSeed).complete &&
+        ::link(g_path.c_str(), (dir + "/second-name").c_str()) == 0;
     if (made) {
         std::printf("log: %lld MiB, written in place (hard-linked)\n",
                     static_cast<long long>(std::filesystem::file_size(g_path) >> 20));
