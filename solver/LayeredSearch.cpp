@@ -67,11 +67,74 @@ constexpr std::uint64_t kBeside[3] = {
     InnerMask([](int p1, int p2, int p3) { return p1 < 2 && p2 < 2 && p3 < 2; }),
 };
 
-// The positions one step of disk 1, 2 or 3 away from those in mask, all in
-// the same block (a disk of index d moves the position by 4^(d-1)).
-std::uint64_t InsideSteps(std::uint64_t mask) {
+// The step rules of a block, apart from how its words are fetched and marked.
+// Of a block's positions (one mask per word pair, disk 4 on peg 0..3), those
+// one step of disk 1, 2, 3 or 4 away, all in the same block: a disk of index
+// d (1..3) moves the bit by 4^(d-1); disk 4 moves between word pairs p and
+// p + 1 where disks 1..3 keep off both pegs.
+struct BlockMasks {
+    std::uint64_t pair[4];
+};
+
+inline std::uint64_t InsideSteps(std::uint64_t mask) {
     return ((mask & kUp[0]) << 1) | ((mask & kDown[0]) >> 1) | ((mask & kUp[1]) << 4) |
            ((mask & kDown[1]) >> 4) | ((mask & kUp[2]) << 16) | ((mask & kDown[2]) >> 16);
+}
+
+inline BlockMasks StepsInsideBlock(const BlockMasks& from) {
+    const std::uint64_t* m = from.pair;
+    const std::uint64_t up[3] = {m[0] & kBeside[0], m[1] & kBeside[1], m[2] & kBeside[2]};
+    const std::uint64_t down[3] = {m[1] & kBeside[0], m[2] & kBeside[1], m[3] & kBeside[2]};
+    return {{
+        InsideSteps(m[0]) | down[0],
+        InsideSteps(m[1]) | up[0] | down[1],
+        InsideSteps(m[2]) | up[1] | down[2],
+        InsideSteps(m[3]) | up[2],
+    }};
+}
+
+// The steps of a disk larger than 4 out of a block, at most one per gap
+// between neighbouring pegs j and j + 1: the smaller of the two top disks of
+// disks 5..k there moves, into the block `target`.
+struct Crossings {
+    int count = 0;
+    int gap[3];
+    std::uint64_t target[3];
+};
+
+inline Crossings CrossingsOf(std::uint64_t block, Position outerLow) {
+    Crossings c;
+    const Position y = block << kBlockBits;
+    const Occupancy o = OccupancyOf(y, outerLow);
+    Position top[4];
+    for (int p = 0; p < 4; ++p) top[p] = o.peg[p] & (~o.peg[p] + 1);
+    for (int j = 0; j < 3; ++j) {
+        const Position a = top[j];
+        const Position b = top[j + 1];
+        if ((a | b) == 0) continue;
+        // An empty peg's 0 wraps round to the largest.
+        const Position z = a - 1 < b - 1 ? y + a : y - b;
+        c.gap[c.count] = j;
+        c.target[c.count++] = z >> kBlockBits;
+    }
+    return c;
+}
+
+// Of a block's positions, those from which the larger disk crosses gap j:
+// disks 1..4 all keep off pegs j and j + 1, so disk 4 stands on one of the
+// two other pegs (word pairs `a` and `b`), and each moves to the same word
+// pair of the target block.
+struct CrossingFrom {
+    int a;
+    int b;
+    std::uint64_t wantA;
+    std::uint64_t wantB;
+};
+
+inline CrossingFrom CrossingOf(const BlockMasks& from, int j) {
+    const int a = j == 0 ? 2 : 0;
+    const int b = j == 2 ? 1 : 3;
+    return {a, b, from.pair[a] & kBeside[j], from.pair[b] & kBeside[j]};
 }
 
 // Gathers the bits of `bits` found at the low bit of each field into a
@@ -296,19 +359,6 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
     std::uint8_t* listed = m_listed[static_cast<std::size_t>(nextDistance & 1)].get();
     auto& mail = m_mail[static_cast<std::size_t>(me)];
     const Position outerLow = m_low & ~((Position{1} << kBlockBits) - 1);  // disks 5..k
-    // Steps of disks 1..4 stay inside the block. A larger disk steps between
-    // two pegs only where disks 1..4 keep off both, and then moves every such
-    // position of the block alike, into one other block.
-    struct Work {
-        std::uint64_t block;
-        int targets;
-        int side[3];
-        std::uint64_t target[3];
-    };
-    Work batch[2][kBatch];
-    int counts[2] = {0, 0};
-    int ready = 0;
-    const auto size = static_cast<std::size_t>(end - begin);
     // A block with fresh positions belongs in the next layer.
     auto list = [&](std::uint64_t block) {
         if (!List(listed, block)) return;
@@ -322,85 +372,71 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
         // Rare: the call stays out of the way of the common case.
         if ((fresh & m_anyPairInBlock[w]) != 0) NoteTwoPeg(block, w, fresh, nextDistance);
     };
+    // Steps inside the block; then each crossing moves every position of the
+    // block that allows it alike, into one other block.
+    auto expand = [&](std::uint64_t block, const Crossings& crossings) {
+        std::uint64_t* line = &m_marks[block * 8];
+        // The block's positions at the layer's distance, with those 3, 6,
+        // ... layers back that share its residue: all their neighbours
+        // are reached already, so expanding them again finds nothing.
+        BlockMasks layer;
+        for (int p = 0; p < 4; ++p)
+            layer.pair[p] = LayerMask(line + 2 * p, layerValue) & m_inBlock[p];
+        const BlockMasks inside = StepsInsideBlock(layer);
+        // Fewer branches than positions: each is a guess the processor
+        // often gets wrong.
+        std::uint64_t any = 0;
+        for (int p = 0; p < 4; ++p) {
+            const std::uint64_t fresh = MarkWords(line + 2 * p, inside.pair[p], value);
+            note(block, p, fresh);
+            any |= fresh;
+        }
+        if (any != 0) list(block);
+        for (int t = 0; t < crossings.count; ++t) {
+            const CrossingFrom c = CrossingOf(layer, crossings.gap[t]);
+            if ((c.wantA | c.wantB) == 0) continue;
+            const std::uint64_t target = crossings.target[t];
+            if constexpr (Parallel) {
+                const int owner = Owner(target);
+                if (owner != me) {
+                    // Another thread's block: it marks it once this layer is expanded.
+                    auto& letters = mail[static_cast<std::size_t>(owner)];
+                    if (c.wantA != 0) letters.push_back({target * 4 + c.a, c.wantA});
+                    if (c.wantB != 0) letters.push_back({target * 4 + c.b, c.wantB});
+                    continue;
+                }
+            }
+            std::uint64_t* other = &m_marks[target * 8];
+            const std::uint64_t freshA = MarkWords(other + 2 * c.a, c.wantA, value);
+            const std::uint64_t freshB = MarkWords(other + 2 * c.b, c.wantB, value);
+            note(target, c.a, freshA);
+            note(target, c.b, freshB);
+            if ((freshA | freshB) != 0) list(target);
+        }
+    };
+    // The blocks go in batches: while one batch is expanded, the cache lines
+    // of the next (each block and the blocks it crosses into) are fetched.
+    struct Work {
+        std::uint64_t block;
+        Crossings crossings;
+    };
+    Work batch[2][kBatch];
+    int counts[2] = {0, 0};
+    int ready = 0;
+    const auto size = static_cast<std::size_t>(end - begin);
     for (std::size_t at = 0;; at += kBatch) {
         const int filling = 1 - ready;
         counts[filling] = 0;
         for (std::size_t i = at; i < std::min(size, at + kBatch); ++i) {
             Work& w = batch[filling][counts[filling]++];
             w.block = begin[i];
-            w.targets = 0;
             __builtin_prefetch(&m_marks[w.block * 8], 1);
-            const Position y = w.block << kBlockBits;
-            const Occupancy o = OccupancyOf(y, outerLow);
-            Position top[4];
-            for (int p = 0; p < 4; ++p) top[p] = o.peg[p] & (~o.peg[p] + 1);
-            for (int j = 0; j < 3; ++j) {
-                const Position a = top[j];
-                const Position b = top[j + 1];
-                if ((a | b) == 0) continue;
-                // The smaller top moves; an empty peg's 0 wraps round to the largest.
-                const Position z = a - 1 < b - 1 ? y + a : y - b;
-                w.side[w.targets] = j;
-                w.target[w.targets++] = z >> kBlockBits;
-                __builtin_prefetch(&m_marks[(z >> kBlockBits) * 8], 1);
-            }
+            w.crossings = CrossingsOf(w.block, outerLow);
+            for (int t = 0; t < w.crossings.count; ++t)
+                __builtin_prefetch(&m_marks[w.crossings.target[t] * 8], 1);
         }
-        for (int i = 0; i < counts[ready]; ++i) {
-            const Work& w = batch[ready][i];
-            std::uint64_t* line = &m_marks[w.block * 8];
-            // The block's positions at the layer's distance, with those 3, 6,
-            // ... layers back that share its residue: all their neighbours
-            // are reached already, so expanding them again finds nothing.
-            std::uint64_t mask[4];
-            for (int p = 0; p < 4; ++p)
-                mask[p] = LayerMask(line + 2 * p, layerValue) & m_inBlock[p];
-            // Disk 4 steps between word pairs p and p + 1 where disks 1..3 keep off both pegs.
-            const std::uint64_t up[3] = {mask[0] & kBeside[0], mask[1] & kBeside[1],
-                                         mask[2] & kBeside[2]};
-            const std::uint64_t down[3] = {mask[1] & kBeside[0], mask[2] & kBeside[1],
-                                           mask[3] & kBeside[2]};
-            const std::uint64_t inside[4] = {
-                InsideSteps(mask[0]) | down[0],
-                InsideSteps(mask[1]) | up[0] | down[1],
-                InsideSteps(mask[2]) | up[1] | down[2],
-                InsideSteps(mask[3]) | up[2],
-            };
-            // Fewer branches than positions: each is a guess the processor
-            // often gets wrong.
-            std::uint64_t any = 0;
-            for (int p = 0; p < 4; ++p) {
-                const std::uint64_t fresh = MarkWords(line + 2 * p, inside[p], value);
-                note(w.block, p, fresh);
-                any |= fresh;
-            }
-            if (any != 0) list(w.block);
-            for (int t = 0; t < w.targets; ++t) {
-                // Disk 4 keeps off both pegs too: the two other word pairs.
-                const int j = w.side[t];
-                const int pa = j == 0 ? 2 : 0;
-                const int pb = j == 2 ? 1 : 3;
-                const std::uint64_t wantA = mask[pa] & kBeside[j];
-                const std::uint64_t wantB = mask[pb] & kBeside[j];
-                if ((wantA | wantB) == 0) continue;
-                const std::uint64_t target = w.target[t];
-                if constexpr (Parallel) {
-                    const int owner = Owner(target);
-                    if (owner != me) {
-                        // Another thread's block: it marks it once this layer is expanded.
-                        auto& letters = mail[static_cast<std::size_t>(owner)];
-                        if (wantA != 0) letters.push_back({target * 4 + pa, wantA});
-                        if (wantB != 0) letters.push_back({target * 4 + pb, wantB});
-                        continue;
-                    }
-                }
-                std::uint64_t* other = &m_marks[target * 8];
-                const std::uint64_t freshA = MarkWords(other + 2 * pa, wantA, value);
-                const std::uint64_t freshB = MarkWords(other + 2 * pb, wantB, value);
-                note(target, pa, freshA);
-                note(target, pb, freshB);
-                if ((freshA | freshB) != 0) list(target);
-            }
-        }
+        for (int i = 0; i < counts[ready]; ++i)
+            expand(batch[ready][i].block, batch[ready][i].crossings);
         ready = filling;
         if (counts[ready] == 0) break;
     }
@@ -473,6 +509,22 @@ void LayeredSearch::ExpandLayer(const Layer& frontier, Layer& next, std::int32_t
     }
 }
 
+LayeredSearch::End LayeredSearch::EndAfterLayer(std::int32_t distance, bool nothingLeft,
+                                                const std::vector<Position>& watch,
+                                                bool toTheEnd) const {
+    if (nothingLeft) return End::NothingLeft;
+    if (!toTheEnd) {
+        const bool found =
+            watch.empty() ? m_twoPegFound.load() == static_cast<std::uint64_t>(m_pairCount) << m_k
+                          : std::all_of(watch.begin(), watch.end(),
+                                        [&](Position w) { return MarkOf(w) != 3; });
+        if (found) return End::Found;
+    }
+    if (m_stop && m_stop()) return End::Stopped;
+    if (m_enough && m_enough(distance)) return End::Enough;
+    return End::No;
+}
+
 void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
                         const std::vector<Position>& watch, bool toTheEnd) {
     KeepPairs(pairs);
@@ -492,14 +544,6 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPai
     std::size_t seed = 0;
     std::int32_t distance = 0;
     if (!seeds.empty()) distance = seeds.front().distance;
-    auto allFound = [&] {
-        if (toTheEnd) return false;
-        if (!watch.empty()) {
-            return std::all_of(watch.begin(), watch.end(),
-                               [&](Position w) { return MarkOf(w) != 3; });
-        }
-        return m_twoPegFound.load() == static_cast<std::uint64_t>(m_pairCount) << m_k;
-    };
     for (;;) {
         for (; seed < seeds.size() && seeds[seed].distance <= distance; ++seed) {
             const Position x = seeds[seed].position;
@@ -513,13 +557,11 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPai
         std::size_t size = 0;  // blocks in the frontier
         for (const auto& part : frontier) size += part.size();
         m_peakBytes = std::max(m_peakBytes, Bytes(frontier, next));
-        if (size == 0 && seed == seeds.size()) break;
-        if (allFound()) break;
-        if (m_stop && m_stop()) {
-            m_stopped = true;
+        const End end = EndAfterLayer(distance, size == 0 && seed == seeds.size(), watch, toTheEnd);
+        if (end != End::No) {
+            m_stopped = end == End::Stopped;
             break;
         }
-        if (m_enough && m_enough(distance)) break;
         if (size == 0) {
             distance = seeds[seed].distance;
             continue;

@@ -52,9 +52,11 @@ public:
 
     // Breadth-first search where each seed starts at its distance (seeds
     // sorted by distance), keeping full distances on up to two peg pairs.
-    // Stops once every position on the pairs has its distance, or, when
-    // watch is not empty, once every watched position is reached; with
-    // toTheEnd, only when nothing is left to reach.
+    // It ends after a complete layer by one rule (EndAfterLayer): nothing is
+    // left to reach; or, without toTheEnd, what it looks for is found (every
+    // position on the pairs has its distance, or, when watch is not empty,
+    // every watched position is reached); or the stop callback, then the
+    // enough callback, says so.
     void Run(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
              const std::vector<Position>& watch = {}, bool toTheEnd = false);
 
@@ -77,9 +79,7 @@ public:
     }
     // Full distance of the position with the given mask on pair i of the
     // last run, -1 if not reached.
-    std::int32_t TwoPegDistance(int pair, std::uint64_t mask) const {
-        return m_twoPeg[pair][mask];
-    }
+    std::int32_t TwoPegDistance(int pair, std::uint64_t mask) const { return m_twoPeg[pair][mask]; }
     const std::vector<std::int32_t>& TwoPegDistances(int pair) const { return m_twoPeg[pair]; }
     std::uint64_t TwoPegCount() const { return std::uint64_t{1} << m_k; }
 
@@ -107,6 +107,10 @@ public:
     int threads() const { return m_threads; }
 
 private:
+    // Why a run ends after a layer, if it does.
+    enum class End { No, NothingLeft, Found, Stopped, Enough };
+    End EndAfterLayer(std::int32_t distance, bool nothingLeft, const std::vector<Position>& watch,
+                      bool toTheEnd) const;
     // One layer as one list of blocks per thread, each block listed once.
     using Layer = std::vector<std::vector<std::uint64_t>>;
     class Crew;
