@@ -213,9 +213,8 @@ LayeredSearch::LayeredSearch(int k, int threads) : m_k(k), m_low(LowBits(k)) {
     if (k < 0 || k > kMaxDisks) throw std::invalid_argument("disk count out of range");
     const unsigned hardware = std::thread::hardware_concurrency();
     m_threads = threads > 0 ? threads : static_cast<int>(std::max(1U, hardware));
-    const std::uint64_t positions = std::uint64_t{1} << (2 * k);
     // Eight words of marks per block of 256 positions: 2 bits per position.
-    m_markBytes = std::max<std::uint64_t>(1, positions >> kBlockBits) * 8 * sizeof(std::uint64_t);
+    m_markBytes = BlockCount(k) * 8 * sizeof(std::uint64_t);
     // With fewer than four disks there is one block, and only the positions
     // whose missing disks stand on peg 0 exist.
     for (int w = 1; w < 4 && k < 4; ++w) m_inBlock[w] = 0;
@@ -228,7 +227,7 @@ LayeredSearch::LayeredSearch(int k, int threads) : m_k(k), m_low(LowBits(k)) {
     if (marks == nullptr) throw std::bad_alloc();
     ::madvise(marks, allocated, MADV_HUGEPAGE);
     m_marks.reset(static_cast<std::uint64_t*>(marks));
-    m_blocks = std::max<std::uint64_t>(1, positions >> kBlockBits);
+    m_blocks = BlockCount(k);
     for (auto& listed : m_listed) listed = std::make_unique<std::uint8_t[]>(m_blocks);
     m_mail.resize(static_cast<std::size_t>(m_threads));
     for (auto& out : m_mail) out.resize(static_cast<std::size_t>(m_threads));
@@ -525,8 +524,7 @@ LayeredSearch::End LayeredSearch::EndAfterLayer(std::int32_t distance, bool noth
     return End::No;
 }
 
-void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
-                        const std::vector<Position>& watch, bool toTheEnd) {
+void LayeredSearch::Start(const std::vector<PegPair>& pairs) {
     KeepPairs(pairs);
     std::memset(m_marks.get(), 0xFF, m_markBytes);
     // Positions that do not exist read as reached and are never entered.
@@ -538,12 +536,78 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPai
     m_twoPegFound.store(0);
     m_reached = 0;
     m_stopped = false;
-    Crew crew(m_threads);
+}
+
+void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
+                        const std::vector<Position>& watch, bool toTheEnd) {
+    Start(pairs);
     Layer frontier(static_cast<std::size_t>(m_threads));
+    Search(seeds, 0, seeds.empty() ? 0 : seeds.front().distance, frontier, watch, toTheEnd);
+}
+
+std::uint64_t LayeredSearch::BlockCount(int k) {
+    return std::max<std::uint64_t>(1, (std::uint64_t{1} << (2 * k)) >> kBlockBits);
+}
+
+std::uint64_t LayeredSearch::StateBytes(int k, int pairs, std::uint64_t blocks) {
+    // The pairs' distances, the layer's blocks, eight words of marks a block.
+    return static_cast<std::uint64_t>(pairs) * (std::uint64_t{1} << k) * sizeof(std::int32_t) +
+           blocks * sizeof(std::uint64_t) + BlockCount(k) * 8 * sizeof(std::uint64_t);
+}
+
+LayeredSearch::LayerPoint LayeredSearch::Here() const {
+    if (m_here == nullptr) throw std::logic_error("no run waits between two layers");
+    std::uint64_t blocks = 0;
+    for (const auto& part : *m_here) blocks += part.size();
+    return {m_hereDistance, blocks};
+}
+
+void LayeredSearch::WriteState(const WriteBytes& write) const {
+    if (m_here == nullptr) throw std::logic_error("no run waits between two layers");
+    for (int i = 0; i < m_pairCount; ++i)
+        write(m_twoPeg[i].data(), m_twoPeg[i].size() * sizeof(std::int32_t));
+    for (const auto& part : *m_here) write(part.data(), part.size() * sizeof(std::uint64_t));
+    write(m_marks.get(), m_markBytes);
+}
+
+void LayeredSearch::Resume(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
+                           LayerPoint at, const ReadBytes& read) {
+    if (seeds.empty() || at.distance < seeds.front().distance || at.blocks > m_blocks)
+        throw std::invalid_argument("the layer is not one of this run's");
+    Start(pairs);
+    std::uint64_t found = 0;
+    for (int i = 0; i < m_pairCount; ++i) {
+        read(m_twoPeg[i].data(), m_twoPeg[i].size() * sizeof(std::int32_t));
+        for (const std::int32_t d : m_twoPeg[i]) {
+            if (d > at.distance) throw std::invalid_argument("a distance lies beyond the layer");
+            found += d >= 0 ? 1 : 0;
+        }
+    }
+    m_twoPegFound.store(found);
+    std::vector<std::uint64_t> blocks(at.blocks);
+    read(blocks.data(), blocks.size() * sizeof(std::uint64_t));
+    read(m_marks.get(), m_markBytes);
+    // Each thread lists the blocks it owns, whatever the count of threads
+    // that wrote the state.
+    Layer frontier(static_cast<std::size_t>(m_threads));
+    std::uint8_t* listed = m_listed[static_cast<std::size_t>(at.distance & 1)].get();
+    for (const std::uint64_t block : blocks) {
+        if (block >= m_blocks || !List(listed, block))
+            throw std::invalid_argument("the layer lists a block twice or one beyond the marks");
+        frontier[static_cast<std::size_t>(Owner(block))].push_back(block);
+    }
+    // The seeds up to the layer's distance are in the marks already.
+    const auto seed = static_cast<std::size_t>(
+        std::upper_bound(seeds.begin(), seeds.end(), at.distance,
+                         [](std::int32_t d, const Seed& s) { return d < s.distance; }) -
+        seeds.begin());
+    Search(seeds, seed, at.distance, frontier, {}, false);
+}
+
+void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std::int32_t distance,
+                           Layer& frontier, const std::vector<Position>& watch, bool toTheEnd) {
+    Crew crew(m_threads);
     Layer next(static_cast<std::size_t>(m_threads));
-    std::size_t seed = 0;
-    std::int32_t distance = 0;
-    if (!seeds.empty()) distance = seeds.front().distance;
     for (;;) {
         for (; seed < seeds.size() && seeds[seed].distance <= distance; ++seed) {
             const Position x = seeds[seed].position;
@@ -557,7 +621,10 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPai
         std::size_t size = 0;  // blocks in the frontier
         for (const auto& part : frontier) size += part.size();
         m_peakBytes = std::max(m_peakBytes, Bytes(frontier, next));
+        m_here = &frontier;
+        m_hereDistance = distance;
         const End end = EndAfterLayer(distance, size == 0 && seed == seeds.size(), watch, toTheEnd);
+        m_here = nullptr;
         if (end != End::No) {
             m_stopped = end == End::Stopped;
             break;

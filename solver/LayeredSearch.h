@@ -60,6 +60,33 @@ public:
     void Run(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
              const std::vector<Position>& watch = {}, bool toTheEnd = false);
 
+    // Where a run waits between two layers: the distance of the layer about
+    // to be expanded and the number of blocks it lists.
+    struct LayerPoint {
+        std::int32_t distance;
+        std::uint64_t blocks;
+    };
+    // Pieces of a run's state, written or read in one order, each a whole
+    // number of 4-byte words.
+    using WriteBytes = std::function<void(const void*, std::size_t)>;
+    using ReadBytes = std::function<void(void*, std::size_t)>;
+
+    // Only from the stop callback, while a run waits between two layers:
+    // where it is, and its state (the kept distances, the layer's blocks and
+    // the marks; StateBytes of it), from which Resume goes on exactly as the
+    // run would have. None of it depends on the number of threads.
+    LayerPoint Here() const;
+    void WriteState(const WriteBytes& write) const;
+    static std::uint64_t StateBytes(int k, int pairs, std::uint64_t blocks);
+    // The blocks of 256 positions of k disks: at most this many in a layer.
+    static std::uint64_t BlockCount(int k);
+    // Goes on with a run of these seeds and pairs (without watched positions,
+    // not to the end) from the state WriteState wrote at `at`, read back by
+    // `read` (which may throw to refuse it). Throws std::invalid_argument on
+    // a state that cannot be this run's.
+    void Resume(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs, LayerPoint at,
+                const ReadBytes& read);
+
     // Asked after each complete layer (its distance); true ends the run.
     void SetEnough(std::function<bool(std::int32_t)> enough) { m_enough = std::move(enough); }
     // Asked after each complete layer; true ends the run unfinished, and
@@ -114,6 +141,12 @@ private:
     // One layer as one list of blocks per thread, each block listed once.
     using Layer = std::vector<std::vector<std::uint64_t>>;
     class Crew;
+    // Clean marks and lists, the pairs' distances unknown.
+    void Start(const std::vector<PegPair>& pairs);
+    // The layers from `distance` on, whose blocks `frontier` lists, the
+    // seeds before `seed` being in already.
+    void Search(const std::vector<Seed>& seeds, std::size_t seed, std::int32_t distance,
+                Layer& frontier, const std::vector<Position>& watch, bool toTheEnd);
     // Expands a layer listing the given number of blocks.
     void ExpandLayer(const Layer& frontier, Layer& next, std::int32_t nextDistance,
                      std::size_t blocks, Crew& crew);
@@ -183,6 +216,9 @@ private:
     std::function<bool(std::int32_t)> m_enough;
     std::function<bool()> m_stop;
     bool m_stopped = false;
+    // While a run waits between two layers: the layer and its distance.
+    const Layer* m_here = nullptr;
+    std::int32_t m_hereDistance = 0;
 };
 
 }  // namespace pz::solver

@@ -27,7 +27,10 @@
 // Checkpoints: with a directory, the entry distances each search keeps are
 // written there when it completes (a few bytes per position on two pegs,
 // 2^(k-1) of them), so that a stopped run resumes after its last complete
-// search.
+// search. The running search's whole state at a layer (its marks, 2 bits a
+// position of its slice, and the layer's blocks) is written there too when
+// the stop flag ends the run and every so often while it runs, so that a
+// stopped run, or one whose machine was lost, resumes from that layer.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +44,15 @@ namespace pz::solver {
 
 struct SlicedOptions {
     bool withMoves = true;
-    int threads = 0;             // 0: every core
-    std::string checkpointDir;   // empty: no checkpoints
-    // Asked after each layer; true ends the run (SearchStopped).
+    int threads = 0;            // 0: every core
+    std::string checkpointDir;  // empty: no checkpoints
+    // Asked after each layer; true ends the run (SearchStopped), after the
+    // running search's layer state is written to the checkpoint directory.
     std::function<bool()> stop;
+    // With a checkpoint directory, how often the running search's layer
+    // state is written besides: this long after the last checkpoint (0:
+    // after every layer).
+    double layerEverySeconds = 30 * 60;
     // Told of each search of a slice when it ends: what it was, whether it
     // came from a checkpoint, and the seconds it took.
     std::function<void(const std::string& what, bool loaded, double seconds)> progress;
@@ -57,7 +65,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Thrown when a checkpoint directory cannot be written.
+// Thrown when a checkpoint directory cannot be written, or holds a layer
+// state that is damaged or not the running search's.
 class CheckpointError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -69,5 +78,8 @@ ExactSolution SolveSliced(int n, const SlicedOptions& options);
 // Memory at the peak and disk taken by checkpoints, as planned before it runs.
 std::uint64_t SlicedSearchBytes(int n);
 std::uint64_t SlicedCheckpointBytes(int n);
+// What the checkpoints of n disks already take in dir (a resumed run
+// replaces them, so they count as room).
+std::uint64_t SlicedCheckpointBytesHeld(int n, const std::string& dir);
 
 }  // namespace pz::solver

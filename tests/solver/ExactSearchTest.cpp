@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <queue>
 #include <random>
@@ -126,14 +127,32 @@ TEST(ExactSearch, OneThreadAndTwoFindTheSameMinimumAndMemoryStaysPlanned) {
 
 // The search by slices of disk n - 1's peg against the whole-space search:
 // the same minimum, and a solution of that many single steps that the
-// engine's rule replays, with one thread and with two.
-TEST(SlicedSearch, SameMinimumAsTheWholeSpaceAndASolutionTheRuleReplays) {
+// engine's rule replays, with one thread and with two. Then stopped at a
+// random layer of one of its slices and resumed: it goes on from that very
+// layer (it asks for the stop once more there, and then as often as the
+// uninterrupted run did after it) to the same moves. The seed is printed to
+// repeat a failure.
+TEST(SlicedSearch, SameMinimumAsTheWholeSpaceAndASolutionTheRuleReplaysAlsoAfterAStop) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::printf("random seed: %u\n", seed);
+    std::mt19937 random(seed);
     for (int n = 0; n <= 14; ++n) {
         const std::int64_t whole = SolveExact(n, false).minimum;
         for (int threads : {1, 2}) {
             SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << threads << " threads");
             SlicedOptions options;
             options.threads = threads;
+            int asked = 0;
+            int askedBeforeTheWayBack = 0;
+            options.stop = [&asked] {
+                ++asked;
+                return false;
+            };
+            options.progress = [&](const std::string& what, bool, double) {
+                if (what.find("on the way back") == std::string::npos)
+                    askedBeforeTheWayBack = asked;
+            };
             const ExactSolution s = SolveSliced(n, options);
             EXPECT_EQ(s.minimum, whole);
             ASSERT_EQ(static_cast<std::int64_t>(s.moves.size()), s.minimum);
@@ -147,6 +166,32 @@ TEST(SlicedSearch, SameMinimumAsTheWholeSpaceAndASolutionTheRuleReplays) {
                 // A quarter of the whole space's marks, not all of them.
                 EXPECT_LT(s.stats.peakBytes, (std::uint64_t{1} << (2 * (n - 1))) / 4);
             }
+            // Below four disks no slice's search has a layer to stop after
+            // (and below two there are no slices).
+            if (askedBeforeTheWayBack == 0) {
+                EXPECT_LT(n, 4);
+                continue;
+            }
+
+            const int layers = asked;
+            const int stopAt = std::uniform_int_distribution<int>(1, askedBeforeTheWayBack)(random);
+            SCOPED_TRACE(::testing::Message() << "stopped at layer " << stopAt << " of "
+                                              << askedBeforeTheWayBack << " before the way back");
+            test::TempDir dir;
+            options.checkpointDir = dir.path();
+            options.progress = nullptr;
+            asked = 0;
+            options.stop = [&asked, stopAt] { return ++asked == stopAt; };
+            EXPECT_THROW(SolveSliced(n, options), SearchStopped);
+            asked = 0;
+            options.stop = [&asked] {
+                ++asked;
+                return false;
+            };
+            const ExactSolution resumed = SolveSliced(n, options);
+            EXPECT_EQ(asked, layers - stopAt + 1);
+            EXPECT_EQ(resumed.minimum, s.minimum);
+            EXPECT_EQ(resumed.moves, s.moves);
         }
     }
 }
@@ -211,6 +256,124 @@ TEST(SlicedSearch, ADamagedCheckpointIsSearchedAgain) {
     EXPECT_EQ(again.moves, first.moves);
     EXPECT_EQ(test::ReadFile(altered).size(), bytes.size());
     EXPECT_NE(test::ReadFile(altered), bytes) << "the altered checkpoint was not written again";
+}
+
+// How often the stop is asked in a whole run by slices, and how often
+// before its way back begins (while a stop leaves a layer state behind).
+struct AskCount {
+    int all = 0;
+    int beforeTheWayBack = 0;
+};
+
+AskCount CountAsks(int n, int threads) {
+    AskCount count;
+    SlicedOptions options;
+    options.threads = threads;
+    options.stop = [&count] {
+        ++count.all;
+        return false;
+    };
+    options.progress = [&count](const std::string& what, bool, double) {
+        if (what.find("on the way back") == std::string::npos) count.beforeTheWayBack = count.all;
+    };
+    SolveSliced(n, options);
+    return count;
+}
+
+// A run lost without a word (here its stop callback throws, as if the
+// machine went away) resumes from the layer state last written on time: with
+// a state due after every layer, from the layer before the one it was lost in.
+TEST(SlicedSearch, ALostRunResumesFromTheLayerStateLastWrittenOnTime) {
+    const int n = 11;
+    const AskCount asks = CountAsks(n, 2);
+    const ExactSolution whole = SolveSliced(n, SlicedOptions{});
+    test::TempDir dir;
+    SlicedOptions options;
+    options.threads = 2;
+    options.checkpointDir = dir.path();
+    options.layerEverySeconds = 0;
+    struct Lost {};
+    const int lostAt = asks.beforeTheWayBack / 2;
+    int asked = 0;
+    options.stop = [&asked, lostAt] {
+        if (++asked == lostAt) throw Lost{};
+        return false;
+    };
+    EXPECT_THROW(SolveSliced(n, options), Lost);
+    asked = 0;
+    options.stop = [&asked] {
+        ++asked;
+        return false;
+    };
+    const ExactSolution resumed = SolveSliced(n, options);
+    EXPECT_EQ(asked, asks.all - (lostAt - 1) + 1);
+    EXPECT_EQ(resumed.minimum, whole.minimum);
+    EXPECT_EQ(resumed.moves, whole.moves);
+    // Each search's layer state goes once the search is done.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().extension(), ".dist") << entry.path();
+}
+
+// A layer state that is damaged, cut short or not the running search's is
+// refused with a message that names it, and left in place; once removed,
+// the slice is searched again from its start to the same answer.
+TEST(SlicedSearch, ADamagedLayerStateIsRefusedNotUsed) {
+    const int n = 9;
+    const AskCount asks = CountAsks(n, 1);
+    const ExactSolution whole = SolveSliced(n, SlicedOptions{});
+    struct Case {
+        const char* name;
+        void (*damage)(std::string& bytes);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a bit of the marks flipped",
+         [](std::string& b) { b[b.size() - 100] = static_cast<char>(b[b.size() - 100] ^ 4); },
+         "its checksum does not match"},
+        {"its layer told as the next one",
+         [](std::string& b) {
+             const std::size_t at = b.find(" layer=") + 7;
+             b[at] = b[at] == '9' ? '8' : static_cast<char>(b[at] + 1);
+         },
+         "its checksum does not match"},
+        {"cut short", [](std::string& b) { b.resize(b.size() - 64); }, "bytes, its header says"},
+        {"from a run of another n", [](std::string& b) { b.replace(b.find(" n=9 "), 5, " n=8 "); },
+         "its header is not that of"},
+        {"no header line", [](std::string& b) { b.assign(600, 'x'); }, "no header line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        SlicedOptions options;
+        options.checkpointDir = dir.path();
+        int asked = 0;
+        const int stopAt = asks.beforeTheWayBack / 2;
+        options.stop = [&asked, stopAt] { return ++asked == stopAt; };
+        EXPECT_THROW(SolveSliced(n, options), SearchStopped);
+        std::string layer;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path().extension() == ".layer") layer = entry.path().string();
+        }
+        ASSERT_FALSE(layer.empty()) << "no layer state written";
+        std::string bytes = test::ReadFile(layer);
+        c.damage(bytes);
+        test::WriteFile(layer, bytes);
+        options.stop = nullptr;
+        try {
+            SolveSliced(n, options);
+            ADD_FAILURE() << "the damaged layer state was used";
+        } catch (const CheckpointError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(layer + " is refused: "), std::string::npos) << message;
+            EXPECT_NE(message.find(c.why), std::string::npos) << message;
+            EXPECT_NE(message.find("remove it"), std::string::npos) << message;
+        }
+        EXPECT_EQ(test::ReadFile(layer), bytes) << "the refused state was replaced";
+        std::filesystem::remove(layer);
+        const ExactSolution again = SolveSliced(n, options);
+        EXPECT_EQ(again.minimum, whole.minimum);
+        EXPECT_EQ(again.moves, whole.moves);
+    }
 }
 
 // Full distances from the start by a plain queue, for comparison.
@@ -330,17 +493,20 @@ TEST(LayeredSearch, MarksMatchAPlainSearchForEveryDiskCountThreadCountAndSeeds) 
         std::vector<LayeredSearch::Seed> (*seeds)(int k);
     };
     const Case cases[] = {
-        {"from the start", {{2, 3}},
+        {"from the start",
+         {{2, 3}},
          [](int) {
              return std::vector<LayeredSearch::Seed>{{0, 0}};
          }},
         // A gap of layers with nothing to expand before the second seed.
-        {"two towers, the start 5 later", {{0, 3}, {2, 3}},
+        {"two towers, the start 5 later",
+         {{0, 3}, {2, 3}},
          [](int k) {
              return std::vector<LayeredSearch::Seed>{{Tower(k, 3), 0}, {0, 5}};
          }},
         // Seeds spread over the blocks and so over the threads' shares.
-        {"every 37th position, at its index mod 4", {{1, 2}, {0, 3}},
+        {"every 37th position, at its index mod 4",
+         {{1, 2}, {0, 3}},
          [](int k) {
              std::vector<LayeredSearch::Seed> seeds;
              for (Position x = 0; x < (Position{1} << (2 * k)); x += 37)
