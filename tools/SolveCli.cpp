@@ -38,7 +38,7 @@ using pz::solver::Move;
 
 constexpr const char* kHelp =
     "Usage: pz-solve N [OPTIONS]\n"
-    "       pz-solve --table MAX [--threads K] [--checkpoint DIR]\n"
+    "       pz-solve --table MAX [--threads K] [--checkpoint DIR [--checkpoint-every M]]\n"
     "\n"
     "Finds the least number of moves that carries N disks (0 to 32) from peg 0\n"
     "to peg 3, and a solution that takes it. The exact search proves the minimum\n"
@@ -72,9 +72,14 @@ constexpr const char* kHelp =
     "                   from the game's table of known minima\n"
     "  --threads K      search with K threads (default: every core)\n"
     "  --checkpoint DIR search by slices and keep each completed slice's\n"
-    "                   results in DIR (made if missing); SIGINT or SIGTERM\n"
-    "                   stops the search after its current layer, and the same\n"
-    "                   command resumes it after the last completed slice\n"
+    "                   results in DIR (made if missing), and the running\n"
+    "                   slice's state at a layer (its marks: 4^(N-2)/4 bytes);\n"
+    "                   SIGINT or SIGTERM stops the search after its current\n"
+    "                   layer and writes that layer's state, and the same\n"
+    "                   command resumes from it\n"
+    "  --checkpoint-every M  with --checkpoint, also write the running slice's\n"
+    "                   state M minutes after the last checkpoint (default 30),\n"
+    "                   so that a lost machine loses at most about that much\n"
     "  -h, --help       this text\n"
     "\n"
     "Memory: the exact search for N disks keeps 2 bits for each of the 4^(N-1)\n"
@@ -100,7 +105,8 @@ constexpr const char* kHelp =
     "  3  a solution found does not replay under the move rule (a fault of\n"
     "     this program; nothing is written)\n"
     "  5  with --record: FILE could not be written (it is left as it was),\n"
-    "     or a checkpoint could not be written in DIR\n"
+    "     or a checkpoint could not be written in DIR, or DIR holds a layer\n"
+    "     state that is damaged or not this search's (the message names it)\n"
     "  6  standard output could not be written (FILE, if given, was handled\n"
     "     as the message on standard error says)\n"
     "  7  not enough memory: --exact or --table beyond the memory this process\n"
@@ -110,7 +116,7 @@ constexpr const char* kHelp =
     "     record written behind it, so nothing is written. The message says\n"
     "     where and why, as 'pz-records check FILE' does\n"
     "  9  stopped by SIGINT or SIGTERM; with --checkpoint, the same command\n"
-    "     resumes after the last completed slice\n"
+    "     resumes from the layer where it stopped\n"
     "  10 with --table: a minimum differs from the game's table\n";
 
 constexpr int kSolved = 0;
@@ -231,19 +237,25 @@ struct Plan {
     Method method = Method::OutOfReach;
     std::uint64_t memory = 0;
     std::uint64_t disk = 0;
+    std::uint64_t held = 0;  // of disk, by the checkpoints a resumed run replaces
 };
 
-Plan PlanFor(int n, bool checkpoint, const Room& room) {
+Plan PlanFor(int n, const std::string& checkpointDir, const Room& room) {
     Plan plan;
     if (n > pz::solver::kExactMaxDisks) return plan;
+    const bool checkpoint = !checkpointDir.empty();
     plan.memory = pz::solver::ExactSearchBytes(n);
     if (!checkpoint && plan.memory <= room.bytes) {
         plan.method = Method::WholeSpace;
         return plan;
     }
     plan.memory = pz::solver::SlicedSearchBytes(n);
-    if (checkpoint) plan.disk = pz::solver::SlicedCheckpointBytes(n);
-    if (plan.memory <= room.bytes && plan.disk <= room.disk) plan.method = Method::Sliced;
+    if (checkpoint) {
+        plan.disk = pz::solver::SlicedCheckpointBytes(n);
+        plan.held = pz::solver::SlicedCheckpointBytesHeld(n, checkpointDir);
+    }
+    if (plan.memory <= room.bytes && plan.disk <= room.disk + plan.held)
+        plan.method = Method::Sliced;
     return plan;
 }
 
@@ -252,9 +264,11 @@ std::string TooLarge(int n, const Plan& plan, const Room& room) {
         return "the exact search is built for at most " +
                std::to_string(pz::solver::kExactMaxDisks) + " disks, not n=" + std::to_string(n);
     }
-    if (plan.disk > room.disk) {
+    if (plan.disk > room.disk + plan.held) {
         return "the checkpoints for n=" + std::to_string(n) + " would need " + Bytes(plan.disk) +
-               " of disk; the checkpoint directory's file system has " + Bytes(room.disk) + " free";
+               " of disk; the checkpoint directory's file system has " + Bytes(room.disk) +
+               " free, and its checkpoints for n=" + std::to_string(n) + " hold " +
+               Bytes(plan.held);
     }
     return "the exact search for n=" + std::to_string(n) + " would need " + Bytes(plan.memory) +
            " of memory even by slices; " + room.limit + " leaves " + Bytes(room.bytes);
@@ -298,6 +312,7 @@ struct Options {
     std::string record;
     bool recordGiven = false;
     std::string checkpoint;
+    int checkpointEvery = 0;  // minutes; 0: not given
 };
 
 pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
@@ -308,6 +323,7 @@ pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
     pz::solver::SlicedOptions options;
     options.threads = o.threads;
     options.checkpointDir = o.checkpoint;
+    if (o.checkpointEvery > 0) options.layerEverySeconds = o.checkpointEvery * 60.0;
     options.stop = [] { return g_stop.load(); };
     if (!o.quiet) {
         options.progress = [](const std::string& what, bool loaded, double seconds) {
@@ -329,7 +345,7 @@ int RunTable(const Options& o) {
     const Room room = AvailableRoom(o.checkpoint);
     Plan largest;
     for (int n = 1; n <= o.tableMax; ++n) {
-        const Plan plan = PlanFor(n, !o.checkpoint.empty(), room);
+        const Plan plan = PlanFor(n, o.checkpoint, room);
         if (plan.method == Method::OutOfReach) {
             std::fprintf(stderr, "pz-solve: --table %d: %s; nothing was searched\n", o.tableMax,
                          TooLarge(n, plan, room).c_str());
@@ -345,8 +361,7 @@ int RunTable(const Options& o) {
     int differences = 0;
     int faults = 0;
     for (int n = 1; n <= o.tableMax; ++n) {
-        const pz::solver::ExactSolution s =
-            Solve(n, PlanFor(n, !o.checkpoint.empty(), room), o);
+        const pz::solver::ExactSolution s = Solve(n, PlanFor(n, o.checkpoint, room), o);
         pz::engine::PuzzleState play;
         play.InitTables();
         const pz::solver::Replay replay = pz::solver::ReplayMoves(play, n, s.moves);
@@ -402,7 +417,7 @@ int RunSolve(const Options& o) {
     std::vector<Move> moves;
     std::string kind;
     const Room room = AvailableRoom(o.checkpoint);
-    const Plan plan = PlanFor(n, !o.checkpoint.empty(), room);
+    const Plan plan = PlanFor(n, o.checkpoint, room);
     const bool reach = plan.method != Method::OutOfReach;
     if (o.exact && !reach) {
         std::fprintf(stderr, "pz-solve: %s\n", TooLarge(n, plan, room).c_str());
@@ -477,8 +492,8 @@ int Run(const Options& o) {
             std::fprintf(stderr, "pz-solve: stopped by a signal before the search ended\n");
         } else {
             std::fprintf(stderr,
-                         "pz-solve: stopped by a signal; the completed slices are kept in %s: the "
-                         "same command resumes after them\n",
+                         "pz-solve: stopped by a signal; the completed slices and the running "
+                         "one's last layer are kept in %s: the same command resumes from there\n",
                          o.checkpoint.c_str());
         }
         return kStopped;
@@ -546,6 +561,9 @@ int main(int argc, char** argv) {
             const std::optional<std::string> v = args.Value();
             if (!v || v->empty()) return UsageError("--checkpoint needs a DIR");
             o.checkpoint = *v;
+        } else if (args.AtOption("--checkpoint-every")) {
+            if (!count(1, 100000, o.checkpointEvery))
+                return UsageError("--checkpoint-every needs a whole number of minutes, 1 or more");
         } else if (args.AtOption("--table")) {
             if (!count(1, pz::engine::kMaxDisks, o.tableMax))
                 return UsageError("--table needs a disk count from 1 to 32");
@@ -556,6 +574,8 @@ int main(int argc, char** argv) {
             return UsageError("unknown option '" + arg + "'");
         }
     }
+    if (o.checkpointEvery > 0 && o.checkpoint.empty())
+        return UsageError("--checkpoint-every needs --checkpoint DIR");
     if (o.tableMax > 0) {
         if (!words.empty() || o.recordGiven || o.jumps || o.bestKnown || o.exact) {
             return UsageError("--table takes no N and no other option but --threads and --checkpoint");

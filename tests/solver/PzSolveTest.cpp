@@ -162,6 +162,8 @@ TEST_F(PzSolve, UsageErrorsAndHelp) {
         {"5", "--best-known", "--exact"},
         {"0", "--record", "x"},
         {"5", "--threads", "0"},
+        {"5", "--checkpoint-every", "10"},
+        {"5", "--checkpoint", "d", "--checkpoint-every", "0"},
     };
     for (const auto& args : bad) {
         const test::ProgramRun run = Solve(args);
@@ -236,15 +238,25 @@ TEST_F(PzSolve, ExitStatusesOfTableAndRecordCases) {
         {"table not printed", {"--table", "6"}, "/dev/full", 6, "standard output"},
         {"record written", {"6", "--record", log, "--quiet"}, nullptr, 0, "appended"},
         {"record not better", {"6", "--record", log, "--quiet"}, nullptr, 1, "already gives 88"},
-        {"record not printed but still judged", {"6", "--record", log}, "/dev/full", 6,
+        {"record not printed but still judged",
+         {"6", "--record", log},
+         "/dev/full",
+         6,
          "already gives 88"},
-        {"record file not writable", {"6", "--record", unwritable, "--quiet"}, nullptr, 5,
+        {"record file not writable",
+         {"6", "--record", unwritable, "--quiet"},
+         nullptr,
+         5,
          "cannot write"},
-        {"neither printed nor written", {"6", "--record", unwritable}, "/dev/full", 5,
+        {"neither printed nor written",
+         {"6", "--record", unwritable},
+         "/dev/full",
+         5,
          "cannot write"},
     };
     for (const Case& c : cases) {
-        const test::ProgramRun run = test::RunProgram(PZ_SOLVE_BIN, c.args, dir.path(), c.stdoutPath);
+        const test::ProgramRun run =
+            test::RunProgram(PZ_SOLVE_BIN, c.args, dir.path(), c.stdoutPath);
         EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
     }
@@ -252,30 +264,37 @@ TEST_F(PzSolve, ExitStatusesOfTableAndRecordCases) {
 }
 
 // SIGINT while the search by slices runs: it ends with its own status,
-// keeps the slices it completed, and the same command resumes after them to
-// print what a run never stopped prints.
+// keeps the slices it completed and the running one's state at the layer
+// where it stopped, and the same command resumes from that layer to print
+// what a run never stopped prints.
 TEST_F(PzSolve, StoppedBySigintAndResumedPrintsTheUninterruptedSolution) {
     const std::string stopped = dir / "stopped";
-    // Interrupted once the first slice's checkpoint is written.
+    // Interrupted once the first slice's checkpoint is written, inside the
+    // second slice's search.
     const test::ProgramRun first = test::RunProgram(
-        "/bin/sh",
-        {"-c",
-         "\"$0\" 13 --checkpoint \"$1\" >/dev/null & pid=$!; "
-         "while [ ! -e \"$1\"/n13-pass1-0.dist ]; do sleep 0.02; done; "
-         "kill -INT $pid; wait $pid; echo $?",
-         PZ_SOLVE_BIN, stopped});
+        "/bin/sh", {"-c",
+                    "\"$0\" 14 --threads 1 --checkpoint \"$1\" >/dev/null & pid=$!; "
+                    "while [ ! -e \"$1\"/n14-pass1-0.dist ]; do sleep 0.02; done; "
+                    "kill -INT $pid; wait $pid; echo $?",
+                    PZ_SOLVE_BIN, stopped});
     EXPECT_EQ(first.out, "9\n") << first.err;
-    EXPECT_NE(first.err.find("the same command resumes"), std::string::npos) << first.err;
-    EXPECT_FALSE(test::Exists(stopped + "/n13-pass2-4.dist"));
+    EXPECT_NE(first.err.find("the same command resumes from there"), std::string::npos)
+        << first.err;
+    EXPECT_FALSE(test::Exists(stopped + "/n14-pass2-4.dist"));
+    EXPECT_TRUE(test::Exists(stopped + "/n14-pass1-1.layer")) << first.err;
 
-    const test::ProgramRun resumed = Solve({"13", "--checkpoint", stopped});
-    const test::ProgramRun whole = Solve({"13", "--checkpoint", dir / "whole"});
+    const test::ProgramRun resumed = Solve({"14", "--threads", "1", "--checkpoint", stopped});
+    const test::ProgramRun whole = Solve({"14", "--threads", "1", "--checkpoint", dir / "whole"});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_NE(resumed.err.find("pass1, search 2 of 4 (disk 13 on peg 1), layer "),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_FALSE(test::Exists(stopped + "/n14-pass1-1.layer")) << "left behind once done";
     // The first line names the time taken; the moves follow it.
     const auto moves = [](const std::string& out) { return out.substr(out.find('\n')); };
     EXPECT_EQ(moves(resumed.out), moves(whole.out));
-    EXPECT_EQ(Parse(resumed.out).moves.size(), 749u);
+    EXPECT_EQ(Parse(resumed.out).moves.size(), 980u);
 }
 
 TEST_F(PzSolve, TableMatchesTheGamesKnownMinima) {
