@@ -125,6 +125,28 @@ TEST(ExactSearch, OneThreadAndTwoFindTheSameMinimumAndMemoryStaysPlanned) {
     }
 }
 
+// A whole run by slices, counting how often it asks for the stop: in all,
+// and before its way back begins (while a stop leaves a layer state behind).
+struct CountedRun {
+    ExactSolution solution;
+    int asked = 0;
+    int askedBeforeTheWayBack = 0;
+};
+
+CountedRun RunCounting(int n, SlicedOptions options) {
+    CountedRun run;
+    options.stop = [&run] {
+        ++run.asked;
+        return false;
+    };
+    options.progress = [&run](const std::string& what, bool, double) {
+        if (what.find("on the way back") == std::string::npos)
+            run.askedBeforeTheWayBack = run.asked;
+    };
+    run.solution = SolveSliced(n, options);
+    return run;
+}
+
 // The search by slices of disk n - 1's peg against the whole-space search:
 // the same minimum, and a solution of that many single steps that the
 // engine's rule replays, with one thread and with two. Then stopped at a
@@ -143,17 +165,8 @@ TEST(SlicedSearch, SameMinimumAsTheWholeSpaceAndASolutionTheRuleReplaysAlsoAfter
             SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << threads << " threads");
             SlicedOptions options;
             options.threads = threads;
-            int asked = 0;
-            int askedBeforeTheWayBack = 0;
-            options.stop = [&asked] {
-                ++asked;
-                return false;
-            };
-            options.progress = [&](const std::string& what, bool, double) {
-                if (what.find("on the way back") == std::string::npos)
-                    askedBeforeTheWayBack = asked;
-            };
-            const ExactSolution s = SolveSliced(n, options);
+            const CountedRun plain = RunCounting(n, options);
+            const ExactSolution& s = plain.solution;
             EXPECT_EQ(s.minimum, whole);
             ASSERT_EQ(static_cast<std::int64_t>(s.moves.size()), s.minimum);
             engine::PuzzleState play;
@@ -168,28 +181,23 @@ TEST(SlicedSearch, SameMinimumAsTheWholeSpaceAndASolutionTheRuleReplaysAlsoAfter
             }
             // Below four disks no slice's search has a layer to stop after
             // (and below two there are no slices).
-            if (askedBeforeTheWayBack == 0) {
+            if (plain.askedBeforeTheWayBack == 0) {
                 EXPECT_LT(n, 4);
                 continue;
             }
-
-            const int layers = asked;
-            const int stopAt = std::uniform_int_distribution<int>(1, askedBeforeTheWayBack)(random);
-            SCOPED_TRACE(::testing::Message() << "stopped at layer " << stopAt << " of "
-                                              << askedBeforeTheWayBack << " before the way back");
+            const int stopAt =
+                std::uniform_int_distribution<int>(1, plain.askedBeforeTheWayBack)(random);
+            SCOPED_TRACE(::testing::Message()
+                         << "stopped at layer " << stopAt << " of " << plain.askedBeforeTheWayBack
+                         << " before the way back");
             test::TempDir dir;
             options.checkpointDir = dir.path();
-            options.progress = nullptr;
-            asked = 0;
+            int asked = 0;
             options.stop = [&asked, stopAt] { return ++asked == stopAt; };
             EXPECT_THROW(SolveSliced(n, options), SearchStopped);
-            asked = 0;
-            options.stop = [&asked] {
-                ++asked;
-                return false;
-            };
-            const ExactSolution resumed = SolveSliced(n, options);
-            EXPECT_EQ(asked, layers - stopAt + 1);
+            const CountedRun again = RunCounting(n, options);
+            const ExactSolution& resumed = again.solution;
+            EXPECT_EQ(again.asked, plain.asked - stopAt + 1);
             EXPECT_EQ(resumed.minimum, s.minimum);
             EXPECT_EQ(resumed.moves, s.moves);
         }
@@ -258,57 +266,29 @@ TEST(SlicedSearch, ADamagedCheckpointIsSearchedAgain) {
     EXPECT_NE(test::ReadFile(altered), bytes) << "the altered checkpoint was not written again";
 }
 
-// How often the stop is asked in a whole run by slices, and how often
-// before its way back begins (while a stop leaves a layer state behind).
-struct AskCount {
-    int all = 0;
-    int beforeTheWayBack = 0;
-};
-
-AskCount CountAsks(int n, int threads) {
-    AskCount count;
-    SlicedOptions options;
-    options.threads = threads;
-    options.stop = [&count] {
-        ++count.all;
-        return false;
-    };
-    options.progress = [&count](const std::string& what, bool, double) {
-        if (what.find("on the way back") == std::string::npos) count.beforeTheWayBack = count.all;
-    };
-    SolveSliced(n, options);
-    return count;
-}
-
 // A run lost without a word (here its stop callback throws, as if the
 // machine went away) resumes from the layer state last written on time: with
 // a state due after every layer, from the layer before the one it was lost in.
 TEST(SlicedSearch, ALostRunResumesFromTheLayerStateLastWrittenOnTime) {
     const int n = 11;
-    const AskCount asks = CountAsks(n, 2);
-    const ExactSolution whole = SolveSliced(n, SlicedOptions{});
-    test::TempDir dir;
     SlicedOptions options;
     options.threads = 2;
+    const CountedRun whole = RunCounting(n, options);
+    test::TempDir dir;
     options.checkpointDir = dir.path();
     options.layerEverySeconds = 0;
     struct Lost {};
-    const int lostAt = asks.beforeTheWayBack / 2;
+    const int lostAt = whole.askedBeforeTheWayBack / 2;
     int asked = 0;
     options.stop = [&asked, lostAt] {
         if (++asked == lostAt) throw Lost{};
         return false;
     };
     EXPECT_THROW(SolveSliced(n, options), Lost);
-    asked = 0;
-    options.stop = [&asked] {
-        ++asked;
-        return false;
-    };
-    const ExactSolution resumed = SolveSliced(n, options);
-    EXPECT_EQ(asked, asks.all - (lostAt - 1) + 1);
-    EXPECT_EQ(resumed.minimum, whole.minimum);
-    EXPECT_EQ(resumed.moves, whole.moves);
+    const CountedRun resumed = RunCounting(n, options);
+    EXPECT_EQ(resumed.asked, whole.asked - (lostAt - 1) + 1);
+    EXPECT_EQ(resumed.solution.minimum, whole.solution.minimum);
+    EXPECT_EQ(resumed.solution.moves, whole.solution.moves);
     // Each search's layer state goes once the search is done.
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().extension(), ".dist") << entry.path();
@@ -319,8 +299,7 @@ TEST(SlicedSearch, ALostRunResumesFromTheLayerStateLastWrittenOnTime) {
 // the slice is searched again from its start to the same answer.
 TEST(SlicedSearch, ADamagedLayerStateIsRefusedNotUsed) {
     const int n = 9;
-    const AskCount asks = CountAsks(n, 1);
-    const ExactSolution whole = SolveSliced(n, SlicedOptions{});
+    const CountedRun whole = RunCounting(n, SlicedOptions{});
     struct Case {
         const char* name;
         void (*damage)(std::string& bytes);
@@ -347,7 +326,7 @@ TEST(SlicedSearch, ADamagedLayerStateIsRefusedNotUsed) {
         SlicedOptions options;
         options.checkpointDir = dir.path();
         int asked = 0;
-        const int stopAt = asks.beforeTheWayBack / 2;
+        const int stopAt = whole.askedBeforeTheWayBack / 2;
         options.stop = [&asked, stopAt] { return ++asked == stopAt; };
         EXPECT_THROW(SolveSliced(n, options), SearchStopped);
         std::string layer;
@@ -371,8 +350,8 @@ TEST(SlicedSearch, ADamagedLayerStateIsRefusedNotUsed) {
         EXPECT_EQ(test::ReadFile(layer), bytes) << "the refused state was replaced";
         std::filesystem::remove(layer);
         const ExactSolution again = SolveSliced(n, options);
-        EXPECT_EQ(again.minimum, whole.minimum);
-        EXPECT_EQ(again.moves, whole.moves);
+        EXPECT_EQ(again.minimum, whole.solution.minimum);
+        EXPECT_EQ(again.moves, whole.solution.moves);
     }
 }
 

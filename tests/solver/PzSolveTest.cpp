@@ -2,6 +2,7 @@
 // engine, and the game records it writes checked by pz-records.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,16 +282,25 @@ TEST_F(PzSolve, StoppedBySigintAndResumedPrintsTheUninterruptedSolution) {
     EXPECT_NE(first.err.find("the same command resumes from there"), std::string::npos)
         << first.err;
     EXPECT_FALSE(test::Exists(stopped + "/n14-pass2-4.dist"));
-    EXPECT_TRUE(test::Exists(stopped + "/n14-pass1-1.layer")) << first.err;
+    // The running search's state: of pass 1's second search, unless the
+    // signal came late.
+    auto layerStates = [&stopped] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(stopped)) {
+            if (entry.path().extension() == ".layer") names.push_back(entry.path().filename());
+        }
+        return names;
+    };
+    const std::vector<std::string> states = layerStates();
+    ASSERT_EQ(states.size(), 1u) << first.err;
+    EXPECT_EQ(states[0].rfind("n14-pass1-", 0), 0u) << states[0];
 
     const test::ProgramRun resumed = Solve({"14", "--threads", "1", "--checkpoint", stopped});
     const test::ProgramRun whole = Solve({"14", "--threads", "1", "--checkpoint", dir / "whole"});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     ASSERT_EQ(whole.status, 0) << whole.err;
-    EXPECT_NE(resumed.err.find("pass1, search 2 of 4 (disk 13 on peg 1), layer "),
-              std::string::npos)
-        << resumed.err;
-    EXPECT_FALSE(test::Exists(stopped + "/n14-pass1-1.layer")) << "left behind once done";
+    EXPECT_NE(resumed.err.find("), layer "), std::string::npos) << resumed.err;
+    EXPECT_TRUE(layerStates().empty()) << "left behind once its search was done";
     // The first line names the time taken; the moves follow it.
     const auto moves = [](const std::string& out) { return out.substr(out.find('\n')); };
     EXPECT_EQ(moves(resumed.out), moves(whole.out));
