@@ -102,8 +102,8 @@ struct Crossings {
     std::uint64_t target[3];
 };
 
-inline Crossings CrossingsOf(std::uint64_t block, Position outerLow) {
-    Crossings c;
+inline void FindCrossings(std::uint64_t block, Position outerLow, Crossings& c) {
+    c.count = 0;
     const Position y = block << kBlockBits;
     const Occupancy o = OccupancyOf(y, outerLow);
     Position top[4];
@@ -117,24 +117,6 @@ inline Crossings CrossingsOf(std::uint64_t block, Position outerLow) {
         c.gap[c.count] = j;
         c.target[c.count++] = z >> kBlockBits;
     }
-    return c;
-}
-
-// Of a block's positions, those from which the larger disk crosses gap j:
-// disks 1..4 all keep off pegs j and j + 1, so disk 4 stands on one of the
-// two other pegs (word pairs `a` and `b`), and each moves to the same word
-// pair of the target block.
-struct CrossingFrom {
-    int a;
-    int b;
-    std::uint64_t wantA;
-    std::uint64_t wantB;
-};
-
-inline CrossingFrom CrossingOf(const BlockMasks& from, int j) {
-    const int a = j == 0 ? 2 : 0;
-    const int b = j == 2 ? 1 : 3;
-    return {a, b, from.pair[a] & kBeside[j], from.pair[b] & kBeside[j]};
 }
 
 // Gathers the bits of `bits` found at the low bit of each field into a
@@ -371,48 +353,6 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
         // Rare: the call stays out of the way of the common case.
         if ((fresh & m_anyPairInBlock[w]) != 0) NoteTwoPeg(block, w, fresh, nextDistance);
     };
-    // Steps inside the block; then each crossing moves every position of the
-    // block that allows it alike, into one other block.
-    auto expand = [&](std::uint64_t block, const Crossings& crossings) {
-        std::uint64_t* line = &m_marks[block * 8];
-        // The block's positions at the layer's distance, with those 3, 6,
-        // ... layers back that share its residue: all their neighbours
-        // are reached already, so expanding them again finds nothing.
-        BlockMasks layer;
-        for (int p = 0; p < 4; ++p)
-            layer.pair[p] = LayerMask(line + 2 * p, layerValue) & m_inBlock[p];
-        const BlockMasks inside = StepsInsideBlock(layer);
-        // Fewer branches than positions: each is a guess the processor
-        // often gets wrong.
-        std::uint64_t any = 0;
-        for (int p = 0; p < 4; ++p) {
-            const std::uint64_t fresh = MarkWords(line + 2 * p, inside.pair[p], value);
-            note(block, p, fresh);
-            any |= fresh;
-        }
-        if (any != 0) list(block);
-        for (int t = 0; t < crossings.count; ++t) {
-            const CrossingFrom c = CrossingOf(layer, crossings.gap[t]);
-            if ((c.wantA | c.wantB) == 0) continue;
-            const std::uint64_t target = crossings.target[t];
-            if constexpr (Parallel) {
-                const int owner = Owner(target);
-                if (owner != me) {
-                    // Another thread's block: it marks it once this layer is expanded.
-                    auto& letters = mail[static_cast<std::size_t>(owner)];
-                    if (c.wantA != 0) letters.push_back({target * 4 + c.a, c.wantA});
-                    if (c.wantB != 0) letters.push_back({target * 4 + c.b, c.wantB});
-                    continue;
-                }
-            }
-            std::uint64_t* other = &m_marks[target * 8];
-            const std::uint64_t freshA = MarkWords(other + 2 * c.a, c.wantA, value);
-            const std::uint64_t freshB = MarkWords(other + 2 * c.b, c.wantB, value);
-            note(target, c.a, freshA);
-            note(target, c.b, freshB);
-            if ((freshA | freshB) != 0) list(target);
-        }
-    };
     // The blocks go in batches: while one batch is expanded, the cache lines
     // of the next (each block and the blocks it crosses into) are fetched.
     struct Work {
@@ -430,12 +370,62 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
             Work& w = batch[filling][counts[filling]++];
             w.block = begin[i];
             __builtin_prefetch(&m_marks[w.block * 8], 1);
-            w.crossings = CrossingsOf(w.block, outerLow);
+            FindCrossings(w.block, outerLow, w.crossings);
             for (int t = 0; t < w.crossings.count; ++t)
                 __builtin_prefetch(&m_marks[w.crossings.target[t] * 8], 1);
         }
-        for (int i = 0; i < counts[ready]; ++i)
-            expand(batch[ready][i].block, batch[ready][i].crossings);
+        for (int i = 0; i < counts[ready]; ++i) {
+            const Work& w = batch[ready][i];
+            // Steps inside the block; then each crossing moves every position
+            // of the block that allows it alike, into one other block.
+            std::uint64_t* line = &m_marks[w.block * 8];
+            // The block's positions at the layer's distance, with those 3, 6,
+            // ... layers back that share its residue: all their neighbours
+            // are reached already, so expanding them again finds nothing.
+            BlockMasks layer;
+            for (int p = 0; p < 4; ++p)
+                layer.pair[p] = LayerMask(line + 2 * p, layerValue) & m_inBlock[p];
+            const BlockMasks inside = StepsInsideBlock(layer);
+            // Fewer branches than positions: each is a guess the processor
+            // often gets wrong.
+            std::uint64_t any = 0;
+            for (int p = 0; p < 4; ++p) {
+                const std::uint64_t fresh = MarkWords(line + 2 * p, inside.pair[p], value);
+                note(w.block, p, fresh);
+                any |= fresh;
+            }
+            if (any != 0) list(w.block);
+            for (int t = 0; t < w.crossings.count; ++t) {
+                // The larger disk crosses gap j where disks 1..4 all keep off
+                // pegs j and j + 1: disk 4 on one of the two other pegs (word
+                // pairs a and b), each moving to the same word pair of the
+                // target block. (Written out here: as a function returning
+                // the pair, this loop ran about a tenth slower.)
+                const int j = w.crossings.gap[t];
+                const int a = j == 0 ? 2 : 0;
+                const int b = j == 2 ? 1 : 3;
+                const std::uint64_t wantA = layer.pair[a] & kBeside[j];
+                const std::uint64_t wantB = layer.pair[b] & kBeside[j];
+                if ((wantA | wantB) == 0) continue;
+                const std::uint64_t target = w.crossings.target[t];
+                if constexpr (Parallel) {
+                    const int owner = Owner(target);
+                    if (owner != me) {
+                        // Another thread's block: it marks it once this layer is expanded.
+                        auto& letters = mail[static_cast<std::size_t>(owner)];
+                        if (wantA != 0) letters.push_back({target * 4 + a, wantA});
+                        if (wantB != 0) letters.push_back({target * 4 + b, wantB});
+                        continue;
+                    }
+                }
+                std::uint64_t* other = &m_marks[target * 8];
+                const std::uint64_t freshA = MarkWords(other + 2 * a, wantA, value);
+                const std::uint64_t freshB = MarkWords(other + 2 * b, wantB, value);
+                note(target, a, freshA);
+                note(target, b, freshB);
+                if ((freshA | freshB) != 0) list(target);
+            }
+        }
         ready = filling;
         if (counts[ready] == 0) break;
     }
