@@ -67,8 +67,8 @@ bool Better(const Entry& a, const Entry& b) {
     return a.pegs < b.pegs;
 }
 
-// The states after one disk, sorted by key: read by the next disk and by the
-// walk back.
+// The states after one disk, sorted by key: read by the next disk and by
+// ReadPlaces.
 using Layer = std::vector<std::pair<std::uint64_t, Entry>>;
 
 // The states of one disk while they are being reached.
@@ -96,6 +96,9 @@ private:
     std::unordered_map<std::uint64_t, Entry> m_states;
 };
 
+// One disk's step of the programme: from every state the larger disks left,
+// each way the disk can go through the four line phases, its places and the
+// cost it adds.
 class LineProgramme {
 public:
     explicit LineProgramme(const HopSizes& hops) : m_hops(hops) {}
