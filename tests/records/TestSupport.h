@@ -13,6 +13,7 @@
 
 namespace pz::records::test {
 
+using pz::test::AgeBy;
 using pz::test::ChildReport;
 using pz::test::Exists;
 using pz::test::LStat;
@@ -20,6 +21,7 @@ using pz::test::RandomGame;
 using pz::test::ReadFile;
 using pz::test::RunInChild;
 using pz::test::SeedFromEnvironment;
+using pz::test::SeedNote;
 using pz::test::Stat;
 using pz::test::TempDir;
 using pz::test::WriteFile;
