@@ -304,10 +304,10 @@ std::uint64_t DistributedSearchBytes(int n, int ranks) {
     const std::uint64_t twoPeg = (std::uint64_t{1} << k) *
                                  (2 * sizeof(std::int32_t) + sizeof(LayeredSearch::Seed) +
                                   sizeof(std::uint64_t));
-    // Two layers of 4-byte offsets; a layer held up to 4 % of the positions
-    // for small n, less as n grows: planned at that, twice for a rank whose
-    // parts hold more than their share.
-    const std::uint64_t lists = positions / 25 * 4 * 2 * 2 + (std::uint64_t{1} << 20);
+    // Two layers of 4-byte offsets: measured at 0.25, 0.13 and 0.09 bytes a
+    // position of a rank's parts for 12, 14 and 16 disks (one rank and two
+    // alike), less as n grows; planned at 1/6 byte, with a floor for small n.
+    const std::uint64_t lists = positions / 6 + (std::uint64_t{1} << 20);
     return marks + twoPeg + lists;
 }
 

@@ -69,7 +69,8 @@ constexpr const char* kHelp =
     "  --exact          the exact search or nothing: fails when N is beyond\n"
     "                   this machine's memory\n"
     "  --quiet          the first line only: no moves, and no progress of a\n"
-    "                   search by slices on standard error\n"
+    "                   search by slices, nor the traffic of one over several\n"
+    "                   processes, on standard error\n"
     "  --table MAX      the exact minimum for N = 1 to MAX, with the time and\n"
     "                   the memory of each search, marking every difference\n"
     "                   from the game's table of known minima\n"
@@ -358,7 +359,20 @@ struct Options {
 };
 
 pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
-    if (plan.method == Method::Distributed) return pz::solver::SolveDistributed(n, g_mpi->exchange());
+    if (plan.method == Method::Distributed) {
+        pz::solver::DistributedTraffic t;
+        pz::solver::ExactSolution s =
+            pz::solver::SolveDistributed(n, g_mpi->exchange(), true, -1, &t);
+        if (!o.quiet && n > 0) {
+            std::fprintf(stderr,
+                         "pz-solve: n=%d over %s: %" PRIu64 " layers; the first process sent %s "
+                         "to the others (at most %s after one layer) and spent %.2f s in the "
+                         "exchanges\n",
+                         n, ProcessCount().c_str(), t.layers, Bytes(t.bytesSent).c_str(),
+                         Bytes(t.mostBytesInLayer).c_str(), t.exchangeSeconds);
+        }
+        return s;
+    }
     if (plan.method == Method::WholeSpace) {
         // The hop plan's count bounds how far the passes must search.
         return pz::solver::SolveExact(n, true, o.threads, pz::solver::HopCost(n));

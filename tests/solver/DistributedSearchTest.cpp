@@ -117,6 +117,25 @@ TEST(DistributedSearch, SameMinimumAsOneProcessAndASolutionTheRuleReplaysOnEvery
     }
 }
 
+TEST(DistributedSearch, EachRankStaysWithinItsPlannedMemory) {
+    for (int n : {10, 12}) {
+        for (int ranks : {1, 2, 3}) {
+            std::vector<std::uint64_t> peak(static_cast<std::size_t>(ranks));
+            OnRanks(ranks, [&](Exchange& exchange) {
+                peak[static_cast<std::size_t>(exchange.rank())] =
+                    SolveDistributed(n, exchange).stats.peakBytes;
+            });
+            SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << ranks << " ranks");
+            // The largest rank's peak, on every rank; at least the marks of
+            // its parts (16 parts dealt round-robin), and within the plan.
+            const std::uint64_t parts = (16 + static_cast<std::uint64_t>(ranks) - 1) / ranks;
+            EXPECT_EQ(peak.front(), peak.back());
+            EXPECT_GE(peak.front(), parts * (std::uint64_t{1} << (2 * (n - 3))) / 4);
+            EXPECT_LE(peak.front(), DistributedSearchBytes(n, ranks));
+        }
+    }
+}
+
 TEST(DistributedPass, MarksAndTwoPegDistancesEqualAPlainSearch) {
     const int k = 6;
     const PegPair right{2, 3};
