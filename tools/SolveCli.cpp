@@ -300,7 +300,7 @@ std::string TooLarge(int n, const Plan& plan, const Room& room) {
 std::string MethodName(const Plan& plan) {
     switch (plan.method) {
     case Method::Sliced: return "by slices";
-    case Method::Distributed: return "over " + ProcessCount() + ", each";
+    case Method::Distributed: return "over " + ProcessCount() + (Ranks() > 1 ? ", each" : "");
     default: return "over the whole space";
     }
 }
