@@ -1,15 +1,21 @@
+// Finding hop plans, for the table's generator: the dynamic programme that
+// places the line phases for given hop sizes, and the local search over hop
+// sizes around the best sizes for one disk fewer.
 #include "solver/HopPlanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
 namespace pz::solver {
-
 namespace {
+
+// ---- The dynamic programme: the best places for given hop sizes ----
 
 constexpr std::array<std::int64_t, 40> kPow3 = [] {
     std::array<std::int64_t, 40> p{};
@@ -19,15 +25,6 @@ constexpr std::array<std::int64_t, 40> kPow3 = [] {
 }();
 
 std::int64_t Pow3(int e) { return kPow3[static_cast<std::size_t>(e)]; }
-
-// Hop i carries its tower from peg From(i) to the other end; line phase i
-// follows hop i and keeps off the peg the tower stands on.
-int From(int i) { return i % 2 == 0 ? 0 : 3; }
-int To(int i) { return 3 - From(i); }
-
-// Place along the line of the three pegs other than `tower`.
-int LinePlace(int peg, int tower) { return tower == 0 ? peg - 1 : peg; }
-int LinePeg(int place, int tower) { return tower == 0 ? place + 1 : place; }
 
 // The dynamic programme's state between two disks. For each line phase: bit i
 // of `ori` is the path's orientation for the phase's start, bit 4 + i for its
@@ -70,8 +67,8 @@ bool Better(const Entry& a, const Entry& b) {
     return a.pegs < b.pegs;
 }
 
-// The states after one disk, sorted by key: read by the next disk and by the
-// walk back.
+// The states after one disk, sorted by key: read by the next disk and by
+// ReadPlaces.
 using Layer = std::vector<std::pair<std::uint64_t, Entry>>;
 
 // The states of one disk while they are being reached.
@@ -99,6 +96,9 @@ private:
     std::unordered_map<std::uint64_t, Entry> m_states;
 };
 
+// One disk's step of the programme: from every state the larger disks left,
+// each way the disk can go through the four line phases, its places and the
+// cost it adds.
 class LineProgramme {
 public:
     explicit LineProgramme(const HopSizes& hops) : m_hops(hops) {}
@@ -141,9 +141,9 @@ private:
             m_to->Offer(s.Key(), Entry{cost, m_prevKey, pegs});
             return;
         }
-        const int tower = To(i);
+        const int tower = HopTo(i);
         if (m_member[i]) {
-            if (m_place[i] != From(i)) return;
+            if (m_place[i] != HopFrom(i)) return;
             m_place[i + 1] = tower;
             Phase(i + 1, s, cost, static_cast<std::uint8_t>(pegs | tower << (2 * i)));
             return;
@@ -214,78 +214,6 @@ private:
     StateTable* m_to = nullptr;
 };
 
-// The rank of the line disks' places along the three-peg path.
-std::int64_t LineRank(const std::string& pegs, const std::vector<int>& line, int tower) {
-    std::int64_t rank = 0;
-    bool reversed = false;
-    for (const int d : line) {  // largest first
-        const int place = LinePlace(pegs[d - 1] - '0', tower);
-        rank = 3 * rank + (reversed ? 2 - place : place);
-        if (place == 1) reversed = !reversed;
-    }
-    return rank;
-}
-
-// Where every disk stands after hop i, and the line disks of the phase that
-// follows it (largest first); not ok when the hop's tower is not in place.
-struct PhaseStart {
-    bool ok = true;
-    std::string pegs;
-    std::vector<int> line;
-};
-
-PhaseStart AfterHop(const HopPlan& plan, int i, const std::string& before) {
-    PhaseStart s{true, before, {}};
-    for (int d = 1; d <= plan.hops[i]; ++d) {
-        if (s.pegs[d - 1] - '0' != From(i)) s.ok = false;
-        s.pegs[d - 1] = static_cast<char>('0' + To(i));
-    }
-    if (i < kLinePhases) {
-        for (int d = plan.n; d > plan.hops[i]; --d)
-            if (s.pegs[d - 1] - '0' != To(i)) s.line.push_back(d);
-    }
-    return s;
-}
-
-// The steps of line phase i, or -1 when a disk off the line moved or a line
-// disk ends off the line.
-std::int64_t PhaseCost(const HopPlan& plan, int i, const PhaseStart& s) {
-    const std::string& end = plan.at[i];
-    if (end.size() != s.pegs.size()) return -1;
-    for (int d = 1; d <= plan.n; ++d) {
-        const bool moves = std::find(s.line.begin(), s.line.end(), d) != s.line.end();
-        const int peg = end[d - 1] - '0';
-        if (peg < 0 || peg > 3) return -1;
-        if (!moves && end[d - 1] != s.pegs[d - 1]) return -1;
-        if (moves && peg == To(i)) return -1;
-    }
-    return std::llabs(LineRank(end, s.line, To(i)) - LineRank(s.pegs, s.line, To(i)));
-}
-
-}  // namespace
-
-std::int64_t PlanCost(const HopPlan& plan, const std::vector<std::int64_t>& towerCost) {
-    if (plan.n < 1 || plan.n > kHopMaxDisks) return -1;
-    for (const int h : plan.hops)
-        if (h < 0 || h >= plan.n || h >= static_cast<int>(towerCost.size())) return -1;
-    std::string pegs(static_cast<std::size_t>(plan.n), '0');
-    std::int64_t cost = 0;
-    for (int i = 0; i < kHops; ++i) {
-        cost += towerCost[static_cast<std::size_t>(plan.hops[i])];
-        const PhaseStart s = AfterHop(plan, i, pegs);
-        if (!s.ok) return -1;
-        if (i == kLinePhases)
-            return s.pegs == std::string(static_cast<std::size_t>(plan.n), '3') ? cost : -1;
-        const std::int64_t steps = PhaseCost(plan, i, s);
-        if (steps < 0) return -1;
-        cost += steps;
-        pegs = plan.at[i];
-    }
-    return cost;
-}
-
-namespace {
-
 bool Admissible(int n, const HopSizes& h) {
     for (const int x : h)
         if (x < 0 || x >= n) return false;
@@ -294,73 +222,74 @@ bool Admissible(int n, const HopSizes& h) {
     return h[1] <= h[0] && h[3] <= h[4];
 }
 
-bool Cheaper(const HopPlan& a, const HopPlan& b) {
-    if (a.cost < 0) return false;
-    if (b.cost < 0) return true;
-    return a.cost < b.cost || (a.cost == b.cost && a.hops < b.hops);
-}
-
-}  // namespace
-
-HopPlan PlanLinePhases(int n, const HopSizes& hops, const std::vector<std::int64_t>& towerCost) {
-    HopPlan plan;
-    plan.n = n;
-    plan.hops = hops;
-    if (n < 1 || n > kHopMaxDisks || !Admissible(n, hops)) return plan;
-
+// The programme run over the disks from n down to the smallest disk that is
+// not in every hop's tower: layers[k] holds the states after disk k. Empty
+// when some disk leaves no possible state.
+std::vector<Layer> RunProgramme(int n, const HopSizes& hops, int inEveryTower) {
     std::vector<Layer> layers(static_cast<std::size_t>(n) + 2);
-    layers[static_cast<std::size_t>(n) + 1].emplace_back(State{}.Key(), Entry{});
+    layers[n + 1].emplace_back(State{}.Key(), Entry{});
     LineProgramme programme(hops);
-    // Disks in every hop's tower never enter a line phase: they leave the
-    // states as they are, and their places follow from the hops.
-    const int inEveryTower = *std::min_element(hops.begin(), hops.end());
     StateTable table;
     for (int k = n; k > inEveryTower; --k) {
         table.Clear();
-        programme.Step(k, layers[static_cast<std::size_t>(k) + 1], table);
-        layers[static_cast<std::size_t>(k)] = table.Sorted(
+        programme.Step(k, layers[k + 1], table);
+        layers[k] = table.Sorted(
             [&](std::uint64_t key) { return programme.Possible(State::FromKey(key), k - 1); });
-        if (layers[static_cast<std::size_t>(k)].empty()) return plan;
+        if (layers[k].empty()) return {};
     }
+    return layers;
+}
 
+// The key of the cheapest state whose guesses all came true (the smaller key
+// among equals), if there is one.
+std::optional<std::uint64_t> CheapestComplete(const Layer& last) {
     const Entry* best = nullptr;
     std::uint64_t bestKey = 0;
-    for (const auto& [key, entry] : layers[static_cast<std::size_t>(inEveryTower) + 1]) {
+    for (const auto& [key, entry] : last) {
         if (!LineProgramme::Complete(State::FromKey(key))) continue;
         if (!best || entry.cost < best->cost || (entry.cost == best->cost && key < bestKey)) {
             best = &entry;
             bestKey = key;
         }
     }
-    if (!best) return plan;
+    if (!best) return std::nullopt;
+    return bestKey;
+}
 
-    for (auto& at : plan.at) at.assign(static_cast<std::size_t>(n), '0');
-    for (int i = 0; i < kLinePhases; ++i)
-        for (int d = 1; d <= inEveryTower; ++d)
-            plan.at[static_cast<std::size_t>(i)][static_cast<std::size_t>(d) - 1] =
-                static_cast<char>('0' + To(i));
-    std::uint64_t key = bestKey;
-    for (int k = inEveryTower + 1; k <= n; ++k) {
-        const Layer& layer = layers[static_cast<std::size_t>(k)];
+// The places of the disks the programme ran over, read back from the state
+// `key` after its last disk through each disk's predecessor.
+void ReadPlaces(const std::vector<Layer>& layers, int inEveryTower, std::uint64_t key,
+                std::array<Pegs, kLinePhases>& at) {
+    for (int k = inEveryTower + 1; k + 1 < static_cast<int>(layers.size()); ++k) {
+        const Layer& layer = layers[k];
         const Entry& e =
             std::lower_bound(layer.begin(), layer.end(), key, [](const auto& a, std::uint64_t b) {
                 return a.first < b;
             })->second;
-        for (int i = 0; i < kLinePhases; ++i)
-            plan.at[static_cast<std::size_t>(i)][static_cast<std::size_t>(k) - 1] =
-                static_cast<char>('0' + (e.pegs >> (2 * i) & 3));
+        for (int i = 0; i < kLinePhases; ++i) at[i][k - 1] = e.pegs >> (2 * i) & 3;
         key = e.prev;
     }
-    plan.cost = PlanCost(plan, towerCost);
-    return plan;
 }
 
-namespace {
+// ---- The local search over hop sizes ----
 
+// How many of the cheapest sizes for n - 1 seed the search for n, at least
+// (all that tie for the best do).
+constexpr std::size_t kHopSeeds = 8;
+
+bool Cheaper(const HopPlan& a, const HopPlan& b) {
+    if (a.cost < 0) return false;
+    if (b.cost < 0) return true;
+    return a.cost < b.cost || (a.cost == b.cost && a.hops < b.hops);
+}
+
+// Every size set planned so far for one n, with its plan.
 using Tried = std::map<HopSizes, HopPlan>;
 
-HopPlan Search(int n, const std::vector<HopSizes>& seeds,
-               const std::vector<std::int64_t>& towerCost, Tried& tried) {
+// The cheapest plan for n disks that the local search finds from `seeds`
+// (sizes that did well for n - 1); `tried` keeps every size set it planned.
+HopPlan BestPlanNearSeeds(int n, const std::vector<HopSizes>& seeds,
+                          const std::vector<std::int64_t>& towerCost, Tried& tried) {
     auto plan = [&](const HopSizes& h) -> const HopPlan& {
         auto it = tried.find(h);
         if (it == tried.end()) it = tried.emplace(h, PlanLinePhases(n, h, towerCost)).first;
@@ -420,19 +349,34 @@ HopPlan Search(int n, const std::vector<HopSizes>& seeds,
 
 }  // namespace
 
-HopPlan SearchHopPlan(int n, const std::vector<HopSizes>& seeds,
-                      const std::vector<std::int64_t>& towerCost) {
-    Tried tried;
-    return Search(n, seeds, towerCost, tried);
+HopPlan PlanLinePhases(int n, const HopSizes& hops, const std::vector<std::int64_t>& towerCost) {
+    HopPlan plan;
+    plan.n = n;
+    plan.hops = hops;
+    if (n < 1 || n > kHopMaxDisks || !Admissible(n, hops)) return plan;
+    // Disks in every hop's tower never enter a line phase: they leave the
+    // states as they are, and their places follow from the hops.
+    const int inEveryTower = *std::min_element(hops.begin(), hops.end());
+    const std::vector<Layer> layers = RunProgramme(n, hops, inEveryTower);
+    if (layers.empty()) return plan;
+    const std::optional<std::uint64_t> best = CheapestComplete(layers[inEveryTower + 1]);
+    if (!best) return plan;
+    for (int i = 0; i < kLinePhases; ++i) {
+        plan.at[i].assign(static_cast<std::size_t>(n), 0);
+        std::fill_n(plan.at[i].begin(), inEveryTower, HopTo(i));
+    }
+    ReadPlaces(layers, inEveryTower, *best, plan.at);
+    plan.cost = PlanCost(plan, towerCost);
+    return plan;
 }
 
-std::vector<HopPlan> SearchHopPlans(int maxDisks) {
+std::vector<HopPlan> GenerateHopPlans(int maxDisks) {
     std::vector<HopPlan> plans;
     std::vector<std::int64_t> towerCost{0};
     std::vector<HopSizes> seeds{HopSizes{}};
     for (int n = 1; n <= maxDisks; ++n) {
         Tried tried;
-        plans.push_back(Search(n, seeds, towerCost, tried));
+        plans.push_back(BestPlanNearSeeds(n, seeds, towerCost, tried));
         if (plans.back().cost < 0) throw std::logic_error("no hop plan found");
         towerCost.push_back(plans.back().cost);
         // Several sizes often tie, and the one that leads on to the best plan
@@ -450,90 +394,6 @@ std::vector<HopPlan> SearchHopPlans(int maxDisks) {
         }
     }
     return plans;
-}
-
-const std::vector<HopPlan>& CommittedHopPlans() {
-    static const std::vector<HopPlan> plans = [] {
-        std::vector<HopPlan> rows = {
-#include "solver/HopTable.inc"
-        };
-        // The costs are not in the table: they follow from the places.
-        std::vector<std::int64_t> towerCost{0};
-        for (HopPlan& row : rows) {
-            row.cost = PlanCost(row, towerCost);
-            if (row.cost < 0) throw std::logic_error("a committed hop plan breaks its rules");
-            towerCost.push_back(row.cost);
-        }
-        return rows;
-    }();
-    return plans;
-}
-
-std::int64_t HopCost(int n) {
-    if (n <= 0) return 0;
-    return CommittedHopPlans().at(static_cast<std::size_t>(n) - 1).cost;
-}
-
-std::vector<Move> LineWalk(const std::string& start, const std::string& goal,
-                           const std::vector<int>& line, int tower) {
-    std::vector<Move> out;
-    std::string pegs = start;
-    const std::int64_t from = LineRank(start, line, tower);
-    const std::int64_t to = LineRank(goal, line, tower);
-    const bool up = to > from;
-    for (std::int64_t r = from; r != to; r += up ? 1 : -1) {
-        // One step along the path moves the smallest disk whose digit can
-        // still go that way; the digits below it wrap round without moving.
-        int mover = 0;
-        int direction = 0;
-        bool reversed = false;
-        for (const int d : line) {
-            const int place = LinePlace(pegs[d - 1] - '0', tower);
-            const int digit = reversed ? 2 - place : place;
-            if (up ? digit < 2 : digit > 0) {
-                mover = d;
-                direction = (up != reversed) ? 1 : -1;
-            }
-            if (place == 1) reversed = !reversed;
-        }
-        const int peg = pegs[mover - 1] - '0';
-        out.push_back({mover, peg, peg + direction});
-        pegs[mover - 1] = static_cast<char>('0' + peg + direction);
-    }
-    return out;
-}
-
-namespace {
-
-void AppendHop(std::vector<Move>& out, int n, int from) {
-    if (n <= 0) return;
-    const HopPlan& plan = CommittedHopPlans().at(static_cast<std::size_t>(n) - 1);
-    const std::size_t begin = out.size();
-    std::string pegs(static_cast<std::size_t>(n), '0');
-    for (int i = 0; i < kHops; ++i) {
-        AppendHop(out, plan.hops[i], From(i));
-        const PhaseStart s = AfterHop(plan, i, pegs);
-        if (i == kLinePhases) break;
-        const std::vector<Move> walk = LineWalk(s.pegs, plan.at[i], s.line, To(i));
-        out.insert(out.end(), walk.begin(), walk.end());
-        pegs = plan.at[i];
-    }
-    // The plan goes from 0 to 3; the other way is its mirror image.
-    if (from == 3) {
-        for (std::size_t m = begin; m < out.size(); ++m) {
-            out[m].from = 3 - out[m].from;
-            out[m].to = 3 - out[m].to;
-        }
-    }
-}
-
-}  // namespace
-
-std::vector<Move> HopMoves(int n, int from) {
-    std::vector<Move> out;
-    out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, HopCost(n))));
-    AppendHop(out, n, from);
-    return out;
 }
 
 }  // namespace pz::solver

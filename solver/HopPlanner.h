@@ -12,18 +12,21 @@
 // A plan is five hops, 0->3, 3->0, 0->3, 3->0, 0->3, each of the h_i smallest
 // disks, with a line phase between two hops. The plan of n disks is the hop
 // sizes and where every disk stands when each line phase ends; its cost is
-// the hops' costs plus the four rank differences. For given hop sizes the
-// best places are found exactly by a dynamic programme over the disks from
-// the largest down, which carries for every line phase the orientation of the
-// path at that disk and, once the two ranks differ, the sign of the
+// the hops' costs plus the four rank differences.
+//
+// Two jobs, in two files. Finding plans (HopPlanner.cpp): for given hop sizes
+// the best places are found exactly by a dynamic programme over the disks
+// from the largest down, which carries for every line phase the orientation
+// of the path at that disk and, once the two ranks differ, the sign of the
 // difference and how many of the phase's disks are still to come (the weight
-// of each later digit). The hop sizes come from a local search; their table
-// is committed (pz-hop-table writes it) and each row is expanded at run time.
+// of each later digit); the hop sizes come from a local search. Its results
+// are committed as a table (pz-hop-table writes it). Using plans
+// (HopExpansion.cpp): each committed row is priced and checked when first
+// read, and expanded into single steps on demand.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "solver/Position.h"
@@ -36,13 +39,28 @@ inline constexpr int kLinePhases = kHops - 1;
 
 using HopSizes = std::array<int, kHops>;
 
+// Where the disks stand: the peg (0..3) of disk d at index d - 1.
+using Pegs = std::vector<int>;
+
 struct HopPlan {
     int n = 0;
     HopSizes hops{};
-    // at[i][d - 1]: the peg ('0'..'3') of disk d when line phase i ends.
-    std::array<std::string, kLinePhases> at{};
+    // at[i]: where the disks stand when line phase i ends.
+    std::array<Pegs, kLinePhases> at{};
     std::int64_t cost = -1;  // -1: these hop sizes admit no plan
 };
+
+// Hop i carries its tower from end peg HopFrom(i) to HopTo(i); line phase i
+// follows hop i and keeps off the peg that tower stands on, HopTo(i).
+constexpr int HopFrom(int i) { return i % 2 == 0 ? 0 : 3; }
+constexpr int HopTo(int i) { return 3 - HopFrom(i); }
+
+// A peg's place (0..2) along the line of the three pegs other than end peg
+// `tower`, and the peg at a place.
+constexpr int LinePlace(int peg, int tower) { return tower == 0 ? peg - 1 : peg; }
+constexpr int LinePeg(int place, int tower) { return tower == 0 ? place + 1 : place; }
+
+// ---- Using plans (HopExpansion.cpp) ----
 
 // The cost of a plan from its hop sizes and places: the hops' costs
 // (towerCost[h] for a hop of h disks) and the line phases' rank differences;
@@ -50,24 +68,6 @@ struct HopPlan {
 // disk moving in a phase it must sit out, a line disk ending on the tower's
 // peg, a disk not home at the end).
 std::int64_t PlanCost(const HopPlan& plan, const std::vector<std::int64_t>& towerCost);
-
-// The best places for the line phases of n disks with the given hop sizes.
-// towerCost[h] is the cost of a hop of h disks, for every h < n.
-HopPlan PlanLinePhases(int n, const HopSizes& hops, const std::vector<std::int64_t>& towerCost);
-
-// The cheapest plan the local search finds from `seeds` (sizes that did well
-// for n - 1): from each seed, the best of its sizes raised by 0 or 1, then
-// single sizes moved by up to 2 and pairs by 1 while that helps.
-HopPlan SearchHopPlan(int n, const std::vector<HopSizes>& seeds,
-                      const std::vector<std::int64_t>& towerCost);
-
-// How many of the cheapest sizes for n - 1 seed the search for n, at least
-// (all that tie for the best do).
-inline constexpr std::size_t kHopSeeds = 8;
-
-// The plans for 1..maxDisks, each searched from the cheapest sizes for the
-// one before (what the table's generator does).
-std::vector<HopPlan> SearchHopPlans(int maxDisks);
 
 // The committed table, rows for n = 1..kHopMaxDisks.
 const std::vector<HopPlan>& CommittedHopPlans();
@@ -79,10 +79,22 @@ std::int64_t HopCost(int n);
 // `from` to the other end (from 0 or 3).
 std::vector<Move> HopMoves(int n, int from = 0);
 
-// The single steps of the line phase that takes the disks in `line` from
-// their pegs in `start` to those in `goal` along the three-peg path on the
-// pegs other than `tower` (0 or 3); pegs indexed by disk - 1.
-std::vector<Move> LineWalk(const std::string& start, const std::string& goal,
-                           const std::vector<int>& line, int tower);
+// The single steps of the line phase that takes the disks in `line` (largest
+// first) from their pegs in `start` to those in `goal` along the three-peg
+// path on the pegs other than end peg `tower`.
+std::vector<Move> LineWalk(const Pegs& start, const Pegs& goal, const std::vector<int>& line,
+                           int tower);
+
+// ---- Finding plans (HopPlanner.cpp) ----
+
+// The best places for the line phases of n disks with the given hop sizes,
+// by the dynamic programme. towerCost[h] is the cost of a hop of h disks, for
+// every h < n.
+HopPlan PlanLinePhases(int n, const HopSizes& hops, const std::vector<std::int64_t>& towerCost);
+
+// The plans for 1..maxDisks, each from a local search over hop sizes that
+// starts from the cheapest sizes for the one before: what the table's
+// generator writes.
+std::vector<HopPlan> GenerateHopPlans(int maxDisks);
 
 }  // namespace pz::solver

@@ -57,7 +57,7 @@ TEST(HopPlanner, CommittedTableIsWhatItsGeneratorComputes) {
     const std::vector<HopPlan>& table = CommittedHopPlans();
     ASSERT_EQ(table.size(), static_cast<std::size_t>(kHopMaxDisks));
     // The whole search for the smaller towers.
-    const std::vector<HopPlan> searched = SearchHopPlans(11);
+    const std::vector<HopPlan> searched = GenerateHopPlans(11);
     for (std::size_t i = 0; i < searched.size(); ++i) {
         EXPECT_EQ(searched[i].hops, table[i].hops) << "n=" << i + 1;
         EXPECT_EQ(searched[i].at, table[i].at) << "n=" << i + 1;
@@ -86,14 +86,14 @@ std::int64_t CheapestByTryingEveryPlace(int n, const HopSizes& hops,
             if (c >= 0 && (best < 0 || c < best)) best = c;
             return;
         }
-        std::string& at = plan.at[static_cast<std::size_t>(phase)];
-        at.assign(static_cast<std::size_t>(n), '0');
+        Pegs& at = plan.at[static_cast<std::size_t>(phase)];
+        at.assign(static_cast<std::size_t>(n), 0);
         std::function<void(int)> disk = [&](int d) {
             if (d > n) {
                 choose(phase + 1);
                 return;
             }
-            for (char peg = '0'; peg <= '3'; ++peg) {
+            for (int peg = 0; peg <= 3; ++peg) {
                 at[static_cast<std::size_t>(d) - 1] = peg;
                 disk(d + 1);
             }
@@ -162,21 +162,22 @@ TEST(HopPlanner, LineWalksAreShortestPathsOnTheThreePegs) {
             if (ok) onLine.push_back(x);
         }
         auto pegs = [&](Position x) {
-            std::string s;
-            for (int d = 1; d <= k; ++d) s += static_cast<char>('0' + PegOf(x, d));
-            return s;
+            Pegs p;
+            for (int d = 1; d <= k; ++d) p.push_back(PegOf(x, d));
+            return p;
         };
         for (std::size_t i = 0; i < onLine.size(); i += 5) {
             for (std::size_t j = 0; j < onLine.size(); j += 7) {
                 const Position a = onLine[i];
                 const Position b = onLine[j];
                 const std::vector<Move> walk = LineWalk(pegs(a), pegs(b), line, tower);
+                const std::string where =
+                    testing::PrintToString(pegs(a)) + " -> " + testing::PrintToString(pegs(b));
                 const StepsPlayed r = PlaySingleSteps(k, a, walk);
-                ASSERT_TRUE(r.legal) << pegs(a) << " -> " << pegs(b) << ": " << r.why;
-                EXPECT_EQ(r.end, b) << pegs(a) << " -> " << pegs(b);
+                ASSERT_TRUE(r.legal) << where << ": " << r.why;
+                EXPECT_EQ(r.end, b) << where;
                 for (const Move& mv : walk) ASSERT_NE(mv.to, tower);
-                EXPECT_EQ(static_cast<int>(walk.size()), LineDistance(k, a, b, tower))
-                    << pegs(a) << " -> " << pegs(b);
+                EXPECT_EQ(static_cast<int>(walk.size()), LineDistance(k, a, b, tower)) << where;
             }
         }
     }
@@ -196,7 +197,7 @@ TEST(HopPlanner, SizesThatCannotMakeAPlanAreRefused) {
         EXPECT_EQ(PlanLinePhases(n, hops, cost).cost, -1) << hops[0] << hops[1] << hops[3];
     // A committed plan with one disk moved where its phase forbids it.
     HopPlan broken = CommittedHopPlans()[9];
-    broken.at[1][0] = broken.at[1][0] == '0' ? '1' : '0';
+    broken.at[1][0] = broken.at[1][0] == 0 ? 1 : 0;
     EXPECT_EQ(PlanCost(broken, cost), -1);
 }
 
