@@ -240,7 +240,8 @@ std::uint64_t MaxResidentBytes() {
 
 // How the exact search for n runs here: over the whole space of the smaller
 // disks when it fits (the fastest), else by slices of a quarter of it; by
-// slices always with --checkpoint, whose checkpoints are the slices'.
+// slices always with --checkpoint, whose checkpoints are the slices'; shared
+// by the processes of an mpirun start.
 enum class Method { WholeSpace, Sliced, Distributed, OutOfReach };
 
 // The ranks this process shares the search with, when mpirun started it
