@@ -14,11 +14,19 @@
 #include "view/CpzView.h"
 
 namespace pz::app {
+namespace {
+
+// Why a document could not be opened or saved ("open", "save"), for the message box.
+QString FileFailure(const char* verb, const QString& path, const QString& error) {
+    return QStringLiteral("Cannot %1 \"%2\".\n%3")
+        .arg(QLatin1String(verb), QDir::toNativeSeparators(path), error);
+}
+
+}  // namespace
 
 CpzApp::CpzApp(const AppServices& services)
     : m_dialogs(&services.dialogs), m_messenger(&services.messenger), m_records(&services.records),
-      m_mainWindowMade(services.mainWindowMade),
-      m_recordLogPath(services.recordLogFile),
+      m_mainWindowMade(services.mainWindowMade), m_recordLogPath(services.recordLogFile),
       m_printer(QPrinter::HighResolution) {}
 
 CpzApp::~CpzApp() = default;
@@ -159,9 +167,7 @@ void CpzApp::OnAppExit() {
 bool CpzApp::OpenDocumentFile(const QString& path) {
     QString error;
     if (!m_doc.OnOpenDocument(path, &error)) {
-        m_dialogs->Report(
-            m_frame.get(),
-            QStringLiteral("Cannot open \"%1\".\n%2").arg(QDir::toNativeSeparators(path), error));
+        m_dialogs->Report(m_frame.get(), FileFailure("open", path, error));
         return false;
     }
     AddToRecentFiles(m_doc.PathName());
@@ -173,17 +179,14 @@ bool CpzApp::SaveDocumentAs(const QString& path) {
     // The empty document would replace every game record: whatever name or
     // link leads to the record log, it is left alone and nothing is written.
     if (IsSameFile(path, m_recordLogPath)) {
-        m_dialogs->Report(m_frame.get(),
-                          QStringLiteral("“%1”保存着本游戏的记录，该文件保持原样。\n"
-                                         "请用其他文件名保存文档。")
-                              .arg(QDir::toNativeSeparators(path)));
+        m_dialogs->Report(m_frame.get(), QStringLiteral("“%1”保存着本游戏的记录，该文件保持原样。\n"
+                                                        "请用其他文件名保存文档。")
+                                             .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     QString error;
     if (!m_doc.OnSaveDocument(path, &error)) {
-        m_dialogs->Report(
-            m_frame.get(),
-            QStringLiteral("Cannot save \"%1\".\n%2").arg(QDir::toNativeSeparators(path), error));
+        m_dialogs->Report(m_frame.get(), FileFailure("save", path, error));
         return false;
     }
     AddToRecentFiles(m_doc.PathName());

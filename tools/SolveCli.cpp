@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -26,8 +27,10 @@
 
 #include "engine/PuzzleState.h"
 #include "records/RecordFormat.h"
+#include "solver/DistributedSearch.h"
 #include "solver/ExactSolver.h"
 #include "solver/HopPlanner.h"
+#include "solver/MpiSession.h"
 #include "solver/SlicedSolver.h"
 #include "solver/Solution.h"
 #include "tools/ArgumentReader.h"
@@ -66,7 +69,8 @@ constexpr const char* kHelp =
     "  --exact          the exact search or nothing: fails when N is beyond\n"
     "                   this machine's memory\n"
     "  --quiet          the first line only: no moves, and no progress of a\n"
-    "                   search by slices on standard error\n"
+    "                   search by slices, nor the traffic of one over several\n"
+    "                   processes, on standard error\n"
     "  --table MAX      the exact minimum for N = 1 to MAX, with the time and\n"
     "                   the memory of each search, marking every difference\n"
     "                   from the game's table of known minima\n"
@@ -94,6 +98,18 @@ constexpr const char* kHelp =
     "and the control group's memory.max, and says on standard error before\n"
     "it starts how much memory and disk it expects to use.\n"
     "Sizes are binary: 1 GiB is 2^30 bytes.\n"
+    "\n"
+    "Distributed: started by Open MPI's mpirun, as in\n"
+    "  mpirun -np P pz-solve N        mpirun -np P pz-solve --table MAX\n"
+    "the P processes (on one machine or several) share the exact search: the\n"
+    "positions of the smaller disks are cut into parts by where the largest\n"
+    "of them stand, each process keeps the parts dealt to it, and after each\n"
+    "distance the processes exchange the steps that cross into another's part.\n"
+    "The answer is the one of a single process; only the first process prints.\n"
+    "Any mpirun start uses this mode, one process included; the memory planned\n"
+    "is each process's, checked against the least room any of them has.\n"
+    "--threads and --checkpoint do not apply to it. Without MPI at build time\n"
+    "the program always runs as one process.\n"
     "\n"
     "Exit status:\n"
     "  0  solved (with --record: the game record was written; with --table:\n"
@@ -230,8 +246,20 @@ std::uint64_t MaxResidentBytes() {
 
 // How the exact search for n runs here: over the whole space of the smaller
 // disks when it fits (the fastest), else by slices of a quarter of it; by
-// slices always with --checkpoint, whose checkpoints are the slices'.
-enum class Method { WholeSpace, Sliced, OutOfReach };
+// slices always with --checkpoint, whose checkpoints are the slices'; shared
+// by the processes of an mpirun start.
+enum class Method { WholeSpace, Sliced, Distributed, OutOfReach };
+
+// The ranks this process shares the search with, when mpirun started it
+// (null otherwise); every rank runs the same commands and only rank 0 prints.
+pz::solver::MpiSession* g_mpi = nullptr;
+
+int Ranks() { return g_mpi != nullptr ? g_mpi->exchange().size() : 1; }
+
+// "1 process", "3 processes".
+std::string ProcessCount() {
+    return std::to_string(Ranks()) + (Ranks() == 1 ? " process" : " processes");
+}
 
 struct Plan {
     Method method = Method::OutOfReach;
@@ -244,6 +272,11 @@ Plan PlanFor(int n, const std::string& checkpointDir, const Room& room) {
     Plan plan;
     if (n > pz::solver::kExactMaxDisks) return plan;
     const bool checkpoint = !checkpointDir.empty();
+    if (g_mpi != nullptr) {
+        plan.memory = pz::solver::DistributedSearchBytes(n, Ranks());
+        if (plan.memory <= room.bytes) plan.method = Method::Distributed;
+        return plan;
+    }
     plan.memory = pz::solver::ExactSearchBytes(n);
     if (!checkpoint && plan.memory <= room.bytes) {
         plan.method = Method::WholeSpace;
@@ -270,8 +303,34 @@ std::string TooLarge(int n, const Plan& plan, const Room& room) {
                " free, and its checkpoints for n=" + std::to_string(n) + " hold " +
                Bytes(plan.held);
     }
+    if (g_mpi != nullptr) {
+        return "the exact search for n=" + std::to_string(n) + " over " + ProcessCount() +
+               " would need " + Bytes(plan.memory) +
+               " of memory in each; one of them has only " + Bytes(room.bytes);
+    }
     return "the exact search for n=" + std::to_string(n) + " would need " + Bytes(plan.memory) +
            " of memory even by slices; " + room.limit + " leaves " + Bytes(room.bytes);
+}
+
+std::string MethodName(const Plan& plan) {
+    switch (plan.method) {
+    case Method::Sliced: return "by slices";
+    case Method::Distributed: return "over " + ProcessCount() + (Ranks() > 1 ? ", each" : "");
+    default: return "over the whole space";
+    }
+}
+
+// The room of the process with the least of it, when the search is shared:
+// every rank must come to the same plan, or some would wait for ever.
+Room AgreedRoom(const std::string& checkpointDir = {}) {
+    Room room = AvailableRoom(checkpointDir);
+    if (g_mpi != nullptr) {
+        std::uint64_t least[2] = {room.bytes, room.disk};
+        g_mpi->exchange().AllReduceMin(least);
+        room.bytes = least[0];
+        room.disk = least[1];
+    }
+    return room;
 }
 
 // Said on standard error before a search starts, so that a long run shows at
@@ -280,7 +339,7 @@ void SayPlan(int n, const Plan& plan, const Room& room) {
     std::fprintf(stderr,
                  "pz-solve: the exact search for n=%d (%s) expects to use %s of memory at its "
                  "peak (%s leaves %s) and %s of disk\n",
-                 n, plan.method == Method::Sliced ? "by slices" : "over the whole space",
+                 n, MethodName(plan).c_str(),
                  Bytes(plan.memory).c_str(), room.limit.c_str(), Bytes(room.bytes).c_str(),
                  Bytes(plan.disk).c_str());
 }
@@ -316,6 +375,20 @@ struct Options {
 };
 
 pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
+    if (plan.method == Method::Distributed) {
+        pz::solver::DistributedTraffic t;
+        pz::solver::ExactSolution s =
+            pz::solver::SolveDistributed(n, g_mpi->exchange(), true, -1, &t);
+        if (!o.quiet && n > 0) {
+            std::fprintf(stderr,
+                         "pz-solve: n=%d over %s: %" PRIu64 " layers; the first process sent %s "
+                         "to the others (at most %s after one layer) and spent %.2f s in the "
+                         "exchanges\n",
+                         n, ProcessCount().c_str(), t.layers, Bytes(t.bytesSent).c_str(),
+                         Bytes(t.mostBytesInLayer).c_str(), t.exchangeSeconds);
+        }
+        return s;
+    }
     if (plan.method == Method::WholeSpace) {
         // The hop plan's count bounds how far the passes must search.
         return pz::solver::SolveExact(n, true, o.threads, pz::solver::HopCost(n));
@@ -342,7 +415,7 @@ pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
 int RunTable(const Options& o) {
     // The whole range is checked first: a table that would stop half way
     // after hours is refused before its first row.
-    const Room room = AvailableRoom(o.checkpoint);
+    const Room room = AgreedRoom(o.checkpoint);
     Plan largest;
     for (int n = 1; n <= o.tableMax; ++n) {
         const Plan plan = PlanFor(n, o.checkpoint, room);
@@ -384,11 +457,18 @@ int RunTable(const Options& o) {
                     Bytes(MaxResidentBytes()).c_str(), note.c_str());
         std::fflush(stdout);
     }
-    std::printf(
-        "threads: %d; peak: the search's own marks, distances and lists; maxrss: the process so "
-        "far\n",
-        o.threads > 0 ? o.threads
-                      : static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+    if (g_mpi != nullptr) {
+        std::printf(
+            "processes: %d; peak: the largest process's marks, distances and lists; maxrss: "
+            "this process so far\n",
+            Ranks());
+    } else {
+        std::printf(
+            "threads: %d; peak: the search's own marks, distances and lists; maxrss: the process "
+            "so far\n",
+            o.threads > 0 ? o.threads
+                          : static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+    }
     std::printf("differences from the game's table: %d\n", differences);
     if (faults > 0) return kNoReplay;
     return differences > 0 ? kDiffers : kSolved;
@@ -416,7 +496,7 @@ int RunSolve(const Options& o) {
     }
     std::vector<Move> moves;
     std::string kind;
-    const Room room = AvailableRoom(o.checkpoint);
+    const Room room = AgreedRoom(o.checkpoint);
     const Plan plan = PlanFor(n, o.checkpoint, room);
     const bool reach = plan.method != Method::OutOfReach;
     if (o.exact && !reach) {
@@ -428,9 +508,12 @@ int RunSolve(const Options& o) {
         const pz::solver::ExactSolution s = Solve(n, plan, o);
         moves = s.moves;
         char buf[160];
+        const std::string how = plan.method == Method::Sliced ? " by slices"
+                                : plan.method == Method::Distributed
+                                    ? " over " + ProcessCount()
+                                    : "";
         std::snprintf(buf, sizeof buf, "the proven minimum (exact search%s, %.2f s, %s)",
-                      plan.method == Method::Sliced ? " by slices" : "", s.stats.seconds,
-                      Bytes(s.stats.peakBytes).c_str());
+                      how.c_str(), s.stats.seconds, Bytes(s.stats.peakBytes).c_str());
         kind = buf;
     } else {
         moves = pz::solver::HopMoves(n);
@@ -458,7 +541,8 @@ int RunSolve(const Options& o) {
         }
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (!o.recordGiven) return kSolved;
+    // One game record, from the first process only.
+    if (!o.recordGiven || (g_mpi != nullptr && g_mpi->exchange().rank() != 0)) return kSolved;
     const pz::solver::RecordResult r = pz::solver::RecordSolution(o.record, n, moves);
     switch (r.outcome) {
     case pz::solver::RecordOutcome::Written:
@@ -505,6 +589,8 @@ int Run(const Options& o) {
                      "pz-solve: out of memory: an allocation failed (%s leaves %s now); "
                      "nothing was written\n",
                      AvailableRoom().limit.c_str(), Bytes(AvailableRoom().bytes).c_str());
+        // The other processes would wait for this one for ever.
+        if (g_mpi != nullptr) g_mpi->Abort(kNoMemory);
     } catch (const std::system_error& e) {
         // A helper thread that cannot start: its stack is memory too.
         if (e.code() != std::errc::resource_unavailable_try_again &&
@@ -522,6 +608,13 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::unique_ptr<pz::solver::MpiSession> mpi = pz::solver::JoinMpiIfLaunched(argc, argv);
+    g_mpi = mpi.get();
+    if (g_mpi != nullptr && g_mpi->exchange().rank() != 0) {
+        // Only the first process speaks; the others run the same commands.
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            g_mpi->Abort(kOutputNotWritten);
+    }
     pz::tools::ArgumentReader args("pz-solve", argc, argv);
     if (args.HelpAsked()) {
         std::fputs(kHelp, stdout);
@@ -593,6 +686,8 @@ int main(int argc, char** argv) {
         if (o.bestKnown && !o.checkpoint.empty())
             return UsageError("--best-known has nothing to checkpoint");
     }
+    if (g_mpi != nullptr && !o.checkpoint.empty())
+        return UsageError("--checkpoint is not for a search over several processes (mpirun)");
     if (!o.checkpoint.empty() && ::mkdir(o.checkpoint.c_str(), 0755) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "pz-solve: cannot make the checkpoint directory %s: %s\n",
                      o.checkpoint.c_str(), std::strerror(errno));

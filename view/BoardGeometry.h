@@ -59,29 +59,25 @@ constexpr bool HitsDisk(int t, int d, int x) {
     return kPegPitch * t - 2 * d + 88 < x && x < kPegPitch * t + 2 * d + 112;
 }
 
-// Corners of the path of a disk's outline; the outline is 20 + 4d wide and
-// centred on its peg.
-struct DiskPath {
+// The corners of a rectangle of pixels, both included.
+struct Corners {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
 };
-constexpr DiskPath DiskOutlinePath(int q, int d, int top) {
+
+// Corners of the path of a disk's outline; the outline is 20 + 4d wide and
+// centred on its peg.
+constexpr Corners DiskOutlinePath(int q, int d, int top) {
     return {kPegPitch * q + 90 - 2 * d, top, kPegPitch * q + 110 + 2 * d, top + 18};
 }
 
-// A marked disk is filled by 1-wide lines at y = top + 2 .. top + 16, each from
-// (fillStartX, y) to (fillEndX, y); the end point stays unpainted, so the fill
-// covers exactly the inside of the outline.
-struct FillLines {
-    int fillStartX = 0;
-    int fillEndX = 0;
-    int firstY = 0;
-    int lastY = 0;
-};
-constexpr FillLines DiskFillLines(int q, int d, int top) {
-    return {kPegPitch * q + 92 - 2 * d, kPegPitch * q + 109 + 2 * d, top + 2, top + 16};
+// The pixels a marked disk's fill covers, exactly the inside of its outline:
+// the same as 1-wide lines at y = top + 2 .. top + 16 from x = 200q + 92 - 2d
+// to 200q + 109 + 2d, each leaving its end point unpainted.
+constexpr Corners DiskFillArea(int q, int d, int top) {
+    return {kPegPitch * q + 92 - 2 * d, top + 2, kPegPitch * q + 108 + 2 * d, top + 16};
 }
 
 // Top-left of a disk's number: one digit sits 4 px further right than two.

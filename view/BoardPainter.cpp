@@ -83,16 +83,15 @@ void BoardPainter::DrawDisks(const engine::PuzzleState& s) {
             const Point label = LabelPosition(q, d, top);
             if (s.m_mark[d] != 0) {
                 // The 15 fill lines, each leaving its end point out, in one go.
-                const FillLines lines = DiskFillLines(q, d, top);
-                m_surface->Fill(QRect(QPoint(lines.fillStartX, lines.firstY),
-                                      QPoint(lines.fillEndX - 1, lines.lastY)),
+                const Corners fill = DiskFillArea(q, d, top);
+                m_surface->Fill(QRect(QPoint(fill.left, fill.top), QPoint(fill.right, fill.bottom)),
                                 FillPen(d).colour);
                 DrawLabel(text, label.x, label.y, kLabelPointSize, ink, DiskFillColour(d));
             } else {
                 DrawLabel(text, label.x, label.y, kLabelPointSize, ink, kWhite);
             }
             const platform::Pen outline = OutlinePen(d);
-            const DiskPath p = DiskOutlinePath(q, d, top);
+            const Corners p = DiskOutlinePath(q, d, top);
             m_surface->Line({p.left, p.top}, {p.right, p.top}, outline);
             m_surface->Line({p.right, p.top}, {p.right, p.bottom}, outline);
             m_surface->Line({p.right, p.bottom}, {p.left, p.bottom}, outline);

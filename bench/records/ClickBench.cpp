@@ -12,21 +12,19 @@
 // thread; BM_NextClick/OnTheClick saves on the click's own thread, as a
 // synchronous log would. The log lives in a temporary folder, removed at the end.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "ScratchLog.h"
 #include "engine/Play.h"
 #include "records/BackgroundRecordLog.h"
 #include "records/FileRecordLog.h"
-#include "tools/LegalGame.h"
 #include "view/CpzView.h"
 
 namespace {
@@ -111,16 +109,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::string dir = (std::filesystem::temp_directory_path() / "pz-click-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) return 1;
-    g_path = dir + "/record.txt";
-    const char* mb = std::getenv("PZ_BENCH_LOG_MB");
-    const std::int64_t bytes = (mb != nullptr ? std::atoll(mb) : 100) << 20;
-    if (!tools::WriteLegalLogFile(g_path, bytes, tools::kBenchLogSeed).complete) return 1;
+    const records::bench::ScratchLog log("PZ_BENCH_LOG_MB", 100);
+    if (!log.made()) return 1;
+    g_path = log.path();
     std::printf("log: %lld MiB\n",
                 static_cast<long long>(std::filesystem::file_size(g_path) >> 20));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(dir);
     return 0;
 }

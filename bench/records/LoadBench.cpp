@@ -3,18 +3,14 @@
 // line feeds) on the same bytes. The log is generated once per run into a
 // temporary folder; PZ_BENCH_LOG_MB sets its size (default 100).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 
+#include "ScratchLog.h"
 #include "WcBaselines.h"
 #include "records/RecordLoader.h"
-#include "tools/LegalGame.h"
 
 namespace {
 
@@ -25,14 +21,6 @@ using namespace pz::records;
 std::string g_path;
 std::int64_t g_bytes = 0;
 int g_records = 0;
-
-// Writes at least minBytes of the benchmark's log to g_path; false when it cannot.
-bool WriteLog(std::int64_t minBytes) {
-    const tools::WrittenLog log = tools::WriteLegalLogFile(g_path, minBytes, tools::kBenchLogSeed);
-    g_bytes = log.bytes;
-    g_records = log.records;
-    return log.complete;
-}
 
 void BM_LoadRecords(benchmark::State& state) {
     for (auto _ : state) {
@@ -84,12 +72,11 @@ public:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::string dir = (std::filesystem::temp_directory_path() / "pz-records-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) return 1;
-    g_path = dir + "/record.txt";
-    const char* mb = std::getenv("PZ_BENCH_LOG_MB");
-    const std::int64_t megabytes = mb != nullptr ? std::atoll(mb) : 100;
-    if (!WriteLog(megabytes << 20)) return 1;
+    const bench::ScratchLog log("PZ_BENCH_LOG_MB", 100);
+    if (!log.made()) return 1;
+    g_path = log.path();
+    g_bytes = log.written().bytes;
+    g_records = log.written().records;
     std::printf("log: %lld bytes, %d game records\n", static_cast<long long>(g_bytes), g_records);
 
     RatioReporter reporter;
@@ -104,6 +91,5 @@ int main(int argc, char** argv) {
         std::printf("%s time: word count / load = %.2f, line count / load = %.3f\n",
                     times == &reporter.cpu ? "CPU" : "wall", words / load, lines / load);
     }
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -10,19 +10,17 @@
 // The log is made in a temporary folder and removed at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ScratchLog.h"
 #include "records/RecordWriter.h"
-#include "tools/LegalGame.h"
 
 namespace {
 
@@ -96,23 +94,18 @@ BENCHMARK(BM_ReadWholeLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::string dir = (std::filesystem::temp_directory_path() / "pz-save-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) return 1;
-    g_path = dir + "/record.txt";
-    const char* mb = std::getenv("PZ_BENCH_SAVE_LOG_MB");
-    const std::int64_t megabytes = mb != nullptr ? std::atoll(mb) : 1024;
+    const records::bench::ScratchLog log("PZ_BENCH_SAVE_LOG_MB", 1024);
+    g_path = log.path();
     // A second name makes every save write in place.
     const bool made =
-        tools::WriteLegalLogFile(g_path, megabytes << 20, tools::kBenchLogSeed).complete &&
-        ::link(g_path.c_str(), (dir + "/second-name").c_str()) == 0;
+        log.made() && ::link(g_path.c_str(), (log.dir() + "/second-name").c_str()) == 0;
     if (made) {
         std::printf("log: %lld MiB, written in place (hard-linked)\n",
                     static_cast<long long>(std::filesystem::file_size(g_path) >> 20));
         benchmark::RunSpecifiedBenchmarks();
     } else {
-        std::fprintf(stderr, "cannot make the log in %s\n", dir.c_str());
+        std::fprintf(stderr, "cannot make the log in %s\n", log.dir().c_str());
     }
     benchmark::Shutdown();
-    std::filesystem::remove_all(dir);
     return made ? 0 : 1;
 }

@@ -11,11 +11,6 @@ e2e_name=board_e2e.sh
 e2e_tools=convert
 # shellcheck source=x11_session.sh
 source "$(dirname "$0")/x11_session.sh"
-dismiss() {  # answers the message box $1 with Return
-  xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool key Return
-  wait_gone "$message_title" 10
-}
 
 main_title='^Puzzle of 4-Viv Azivo Zudov$'
 message_title='^4-Viv Azivo Zudov$'
@@ -94,12 +89,7 @@ click 500 300  # an empty board press: redo, nothing to redo
 
 # --- A 2-disk game by clicks --------------------------------------------------
 click 900 54
-if box=$(wait_window "$message_title" 10); then
-  pass "choosing 2 disks shows a message"
-  dismiss "$box" || fail "the n=2 box did not close"
-else
-  fail "no message after choosing 2 disks"
-fi
+expect_message "the message after choosing 2 disks"
 screenshot
 check "disk 2 at the bottom of peg 0" is_colour 86 649 "170,170,0"
 check "disk 1 above it" is_colour 88 629 "170,0,0"
@@ -109,12 +99,7 @@ screenshot
 check "after six moves disk 2 stands on peg 3" is_colour 686 649 "170,170,0"
 check "and disk 1 on peg 1" is_colour 288 649 "170,0,0"
 move 1 1 3
-if box=$(wait_window "$message_title" 10); then
-  pass "the solved message came"
-  dismiss "$box" || fail "the solved box did not close"
-else
-  fail "no solved message"
-fi
+expect_message "the solved message"
 sleep 0.3
 screenshot
 expected="$work/expected.txt"

@@ -156,11 +156,7 @@ desktop() {
   (cd "$work/run" && exec timeout 120 "$pz") >>"$work/pz.log" 2>&1 &
   pz_pid=$!
   local box
-  if box=$(wait_window "$message_title" 20); then
-    xdotool windowactivate --sync "$box" 2>/dev/null
-    xdotool key Return
-    wait_gone "$message_title" 10
-  fi
+  if box=$(wait_window "$message_title" 20); then dismiss "$box"; fi
   if ! main=$(wait_window "$main_title" 20); then
     fail "$name: main window never shown"; stop_pz; stop_wm; return
   fi

@@ -43,11 +43,7 @@ key Caps_Lock
 
 (cd "$work/run" && exec "$pz") >"$work/pz.log" 2>&1 &
 pz_pid=$!
-if box=$(wait_window "$message_title" 20); then
-  xdotool windowfocus --sync "$box" 2>/dev/null
-  xdotool key Return
-  wait_gone "$message_title" 10
-fi
+if box=$(wait_window "$message_title" 20); then dismiss "$box"; fi
 main=$(wait_window "$main_title" 20) || { fail "main window never shown"; cat "$work/pz.log"; exit 1; }
 read -r win_x win_y < <(origin "$main")
 read -r win_w win_h < <(xwininfo -id "$main" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2}

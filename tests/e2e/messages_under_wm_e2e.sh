@@ -18,11 +18,6 @@ message_title='^4-Viv Azivo Zudov$'
 shot="$work/shot.png"
 
 client_width() { xwininfo -id "$1" | awk '/^  Width:/ {print $2}'; }
-dismiss() {
-  xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool key Return
-  wait_gone "$message_title" 10
-}
 # Colour of view pixel (x, y) in the last screenshot, as "r,g,b".
 pixel() {
   local p="p{$((view_x + $1)),$((view_y + $2))}"

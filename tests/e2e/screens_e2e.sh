@@ -59,11 +59,6 @@ tag="screens_e2e-$wm-$screen"
 panel_pid=""
 trap '[ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null; cleanup' EXIT
 
-dismiss() {
-  xdotool windowactivate --sync "$1" 2>/dev/null
-  xdotool key Return
-  wait_gone "$message_title" 10
-}
 # The area the panels leave, from the window manager: $wa_x $wa_y $wa_w $wa_h.
 read_workarea() {
   IFS=', ' read -r wa_x wa_y wa_w wa_h _ < <(xprop -root _NET_WORKAREA 2>/dev/null |
@@ -244,12 +239,7 @@ for q in 0 1 2; do
   click $((200 * q + 100)) 649   # disk 1, on peg q
   click $((200 * q + 300)) 300   # put down on the next peg
 done
-if box=$(wait_window "$message_title" 10); then
-  pass "$name: the solved message came"
-  dismiss "$box" || fail "$name: the solved box did not close"
-else
-  fail "$name: no solved message"
-fi
+expect_message "$name: the solved message"
 sleep 1
 screenshot
 cp "$shot" "$build/$tag-solved.png" 2>/dev/null

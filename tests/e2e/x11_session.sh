@@ -75,6 +75,30 @@ wait_gone() {
   done
   return 1
 }
+# Answers the message box $1 with Return and waits up to 10 seconds for it to
+# go. Under a window manager the box is activated through it; with none, it is
+# given the keyboard focus directly.
+dismiss() {
+  if [ -n "$wm_pid" ]; then
+    xdotool windowactivate --sync "$1" 2>/dev/null
+  else
+    xdotool windowfocus --sync "$1" 2>/dev/null
+  fi
+  xdotool key Return
+  wait_gone "$message_title" 10
+}
+# expect_message WHAT: waits up to 10 seconds for the message box ($message_title)
+# and answers it; one check line says that WHAT came, or that it never came or
+# did not close.
+expect_message() {
+  local box
+  if box=$(wait_window "$message_title" 10); then
+    pass "$1 came"
+    dismiss "$box" || fail "$1 did not close"
+  else
+    fail "$1 never came"
+  fi
+}
 origin() {  # prints "x y" of window $1's top-left corner on the screen
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
                           END {print x, y}'

@@ -235,16 +235,10 @@ void ReplayAnything(const std::string& text, const char* what) {
 
 TEST(HostileContent, RandomBytesAndDamagedLogsNeverCrashOrBeatTheMinimum) {
     const std::uint64_t seed = test::SeedFromEnvironment(0x6a7ba6e);
-    SCOPED_TRACE("seed " + std::to_string(seed) +
-                 " (rerun with PZ_TEST_SEED=" + std::to_string(seed) + ")");
+    SCOPED_TRACE(test::SeedNote(seed));
     std::mt19937_64 rng(seed);
     // A valid log of many games to damage.
-    engine::Table best;
-    {
-        engine::PuzzleState s;
-        s.InitTables();
-        best = s.m_best;
-    }
+    engine::Table best = pz::test::FreshGame(0).m_best;
     std::string valid;
     for (int i = 0; i < 300; ++i) {
         const engine::PuzzleState g =

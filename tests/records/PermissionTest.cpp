@@ -217,15 +217,6 @@ pid_t EndedProcess() {
     return pid;
 }
 
-// Sets a file's times `seconds` back, as if it had been left that long ago.
-void AgeBy(const std::string& path, time_t seconds) {
-    const struct stat st = test::LStat(path);
-    const timespec times[2] = {{st.st_atime - seconds, 0}, {st.st_mtime - seconds, 0}};
-    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-        throw std::runtime_error("cannot age " + path);
-    }
-}
-
 std::string LinkText(const std::string& path) {
     char buf[4096];
     const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
@@ -342,7 +333,7 @@ TEST(Permissions, SavedWhereARewriteOfTheLogCouldSave) {
              playerLog(dir);
              elsewhere = EndedProcess();
              WriteAs(dir + "/" + temporary(elsewhere), "partial", 0600, player, playerGroup);
-             AgeBy(dir + "/" + temporary(elsewhere), 20);
+             test::AgeBy(dir + "/" + temporary(elsewhere), 20);
          },
          SaveResult::Saved,
          [&](const std::string& dir) {
@@ -354,7 +345,7 @@ TEST(Permissions, SavedWhereARewriteOfTheLogCouldSave) {
              playerLog(dir);
              // Process 1 runs as long as the system does.
              WriteAs(dir + "/" + temporary(1), "partial", 0600, player, playerGroup);
-             AgeBy(dir + "/" + temporary(1), 3600);
+             test::AgeBy(dir + "/" + temporary(1), 3600);
          },
          SaveResult::Saved,
          [&](const std::string& dir) {
@@ -366,7 +357,7 @@ TEST(Permissions, SavedWhereARewriteOfTheLogCouldSave) {
              playerLog(dir);
              ended = EndedProcess();
              WriteAs(dir + "/" + temporary(ended), "partial", 0600, player, playerGroup);
-             AgeBy(dir + "/" + temporary(ended), 120);
+             test::AgeBy(dir + "/" + temporary(ended), 120);
          },
          SaveResult::Saved, [&](const std::string& dir) { saved(dir, {}); }},
         {"another user's log, saved by the player", As::PlayerAmongOthers,

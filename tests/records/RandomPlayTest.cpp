@@ -158,8 +158,7 @@ TEST(RandomPlay, InvariantsHoldAndTheLogRebuildsTheBestCounts) {
     const std::uint64_t base = test::SeedFromEnvironment(0x5eed2026);
     const bool pinned = std::getenv("PZ_TEST_SEED") != nullptr;
     for (std::uint64_t seed = base; seed < base + (pinned ? 1 : 6); ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed) +
-                     " (rerun with PZ_TEST_SEED=" + std::to_string(seed) + ")");
+        SCOPED_TRACE(test::SeedNote(seed));
         PlayRandomly(seed, 20000);
         if (HasFatalFailure()) return;
     }

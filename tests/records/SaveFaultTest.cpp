@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -356,18 +357,29 @@ bool MountSmallTmpfs(const std::string& dir, const char* options, std::string& w
 
 constexpr const char* kSkip = "skip: ";
 
+// Runs body in a child process with a tmpfs of `size` mounted on mountPoint,
+// seen by that child alone. Where no small tmpfs can be mounted here, the
+// report's failures begin with kSkip and say why.
+test::ChildReport OnSmallTmpfs(const TempDir& mountPoint, const char* size,
+                               const std::function<void(std::string& failures)>& body) {
+    const std::string options = std::string("size=") + size + ",mode=0755";
+    return test::RunInChild([&](std::string& failures) {
+        std::string why;
+        if (!MountSmallTmpfs(mountPoint.path(), options.c_str(), why)) {
+            failures = kSkip + why;
+            return;
+        }
+        body(failures);
+    });
+}
+
 TEST(SaveFaults, FullFileSystemAtEveryPage) {
     TempDir mountPoint;
     const std::string old = OldContent();
     const engine::PuzzleState game = NewGame();
     const Expectation e = Expect(old, game);
     const std::int64_t pagesForNew = static_cast<std::int64_t>((e.after.size() + 4095) / 4096);
-    const test::ChildReport report = test::RunInChild([&](std::string& failures) {
-        std::string why;
-        if (!MountSmallTmpfs(mountPoint.path(), "size=512k,mode=0755", why)) {
-            failures = kSkip + why;
-            return;
-        }
+    const test::ChildReport report = OnSmallTmpfs(mountPoint, "512k", [&](std::string& failures) {
         const std::string dir = mountPoint.path() + "/d";
         int saved = 0;
         int failed = 0;
@@ -519,12 +531,7 @@ TEST(SaveFaults, LogLargerThanTheFreeSpaceOfASmallTmpfs) {
     const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
     constexpr int kCopies = 5200;  // about 600 KB on a file system of 1 MB
     const std::string old = ValidLog(kCopies, false);
-    const test::ChildReport report = test::RunInChild([&](std::string& failures) {
-        std::string why;
-        if (!MountSmallTmpfs(mountPoint.path(), "size=1m,mode=0755", why)) {
-            failures = kSkip + why;
-            return;
-        }
+    const test::ChildReport report = OnSmallTmpfs(mountPoint, "1m", [&](std::string& failures) {
         const std::string path = mountPoint.path() + "/record.txt";
         test::WriteFile(path, old, kLogMode);
         struct statvfs fsStat {};
@@ -544,28 +551,15 @@ TEST(SaveFaults, LogLargerThanTheFreeSpaceOfASmallTmpfs) {
     EXPECT_EQ(report.failures, "");
 }
 
-// Sets a file's times `seconds` back, as if it had been left that long ago.
-void AgeBy(const std::string& path, time_t seconds) {
-    const struct stat st = test::LStat(path);
-    const timespec times[2] = {{st.st_atime - seconds, 0}, {st.st_mtime - seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
 TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
     const std::uint64_t seed = test::SeedFromEnvironment(0xdead5eed);
-    SCOPED_TRACE("seed " + std::to_string(seed) +
-                 " (rerun with PZ_TEST_SEED=" + std::to_string(seed) + ")");
+    SCOPED_TRACE(test::SeedNote(seed));
     std::mt19937_64 rng(seed);
     // Valid earlier content, large enough that a save takes a while.
     std::string old;
     while (old.size() < 600000) old += test::kWorkedExample;
-    engine::Table best;
-    {
-        engine::PuzzleState s;
-        s.InitTables();
-        best = s.m_best;
-        best[2] = 10;  // what the earlier content leaves
-    }
+    engine::Table best = pz::test::FreshGame(0).m_best;
+    best[2] = 10;  // what the earlier content leaves
     std::vector<engine::PuzzleState> games;
     std::vector<std::string> prefixes = {old};
     for (int i = 0; i < 24; ++i) {
@@ -633,7 +627,7 @@ TEST(SaveFaults, KilledAtRandomMomentsDuringRepeatedSaves) {
                 known = known || name.rfind(".record.txt." + std::to_string(child) + ".", 0) == 0;
             }
             EXPECT_TRUE(known) << "unexpected file " << name;
-            AgeBy(dir / name, 120);
+            test::AgeBy(dir / name, 120);
         }
         staleTemps += static_cast<int>(left.size());
     }
@@ -674,17 +668,17 @@ TEST(SaveFaults, StaleTemporaryFilesOfEndedProcessesOnlyAreRemoved) {
                                            ".record.txt." + endedPid + ".3.tmp.bak",
                                            ".record.txt.-" + endedPid + ".3.tmp"};
     test::WriteFile(dir / gone, "partial");
-    AgeBy(dir / gone, 120);
+    test::AgeBy(dir / gone, 120);
     for (const std::string& name : keep) {
         test::WriteFile(dir / name, "other");
-        AgeBy(dir / name, 120);
+        test::AgeBy(dir / name, 120);
     }
     test::WriteFile(dir / young, "other");
-    AgeBy(dir / young, 30);
+    test::AgeBy(dir / young, 30);
     // A link named like one of ours is not ours.
     const std::string linked = ".record.txt." + endedPid + ".5.tmp";
     ASSERT_EQ(::symlink("notes.tmp", (dir / linked).c_str()), 0);
-    AgeBy(dir / linked, 120);
+    test::AgeBy(dir / linked, 120);
 
     EXPECT_EQ(SaveRecordToFile(dir / "record.txt", NewGame()), SaveResult::Saved);
     ::kill(running, SIGKILL);

@@ -1,6 +1,6 @@
 // What the record log's tests share beyond tests/support: the worked example
 // of a two-disk game solved in ten moves, and the names of a save's results.
-// The support's helpers are named here too, so the tests can say test::X.
+// The support's helpers are found here too, so the tests can say test::X.
 #pragma once
 
 #include <utility>
@@ -13,16 +13,7 @@
 
 namespace pz::records::test {
 
-using pz::test::ChildReport;
-using pz::test::Exists;
-using pz::test::LStat;
-using pz::test::RandomGame;
-using pz::test::ReadFile;
-using pz::test::RunInChild;
-using pz::test::SeedFromEnvironment;
-using pz::test::Stat;
-using pz::test::TempDir;
-using pz::test::WriteFile;
+using namespace pz::test;
 
 // The two-disk game solved in ten moves, as the writer puts it on disk (116 bytes).
 inline constexpr const char* kWorkedExample =

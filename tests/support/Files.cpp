@@ -89,4 +89,11 @@ struct stat Stat(const std::string& path) {
     return st;
 }
 
+void AgeBy(const std::string& path, time_t seconds) {
+    const struct stat st = LStat(path);
+    const timespec times[2] = {{st.st_atime - seconds, 0}, {st.st_mtime - seconds, 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("cannot age " + path);
+}
+
 }  // namespace pz::test

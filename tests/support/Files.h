@@ -32,5 +32,8 @@ void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 
 bool Exists(const std::string& path);
 struct stat LStat(const std::string& path);
 struct stat Stat(const std::string& path);
+// Sets the times of the file at path (a link itself, not what it names)
+// `seconds` back, as if it had been left that long ago.
+void AgeBy(const std::string& path, time_t seconds);
 
 }  // namespace pz::test

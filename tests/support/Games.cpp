@@ -35,4 +35,9 @@ std::uint64_t SeedFromEnvironment(std::uint64_t fallback) {
     return std::strtoull(text, nullptr, 0);
 }
 
+std::string SeedNote(std::uint64_t seed) {
+    return "seed " + std::to_string(seed) + " (rerun with PZ_TEST_SEED=" + std::to_string(seed) +
+           ")";
+}
+
 }  // namespace pz::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/Play.h"
 #include "engine/PuzzleState.h"
@@ -22,5 +23,7 @@ engine::PuzzleState RandomGame(int n, int moves, std::uint64_t seed, engine::Tab
 
 // Seed for a randomised test: PZ_TEST_SEED when set, else the given default.
 std::uint64_t SeedFromEnvironment(std::uint64_t fallback);
+// For SCOPED_TRACE: the seed and how to run the test again with it.
+std::string SeedNote(std::uint64_t seed);
 
 }  // namespace pz::test

@@ -17,7 +17,7 @@ TEST(BoardGeometry, HitTestCoversTheOutlineAndNothingBeside) {
         EXPECT_FALSE(HitsDisk(c.peg, c.disk, c.firstX - 1)) << c.disk << " on " << c.peg;
         EXPECT_FALSE(HitsDisk(c.peg, c.disk, c.lastX + 1)) << c.disk << " on " << c.peg;
         // The outline's outermost pixels are the hit test's bounds.
-        const DiskPath p = DiskOutlinePath(c.peg, c.disk, DiskTop(1));
+        const Corners p = DiskOutlinePath(c.peg, c.disk, DiskTop(1));
         EXPECT_EQ(p.left - 1, c.firstX);
         EXPECT_EQ(p.right + 1, c.lastX);
     }

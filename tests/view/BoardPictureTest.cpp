@@ -141,7 +141,7 @@ protected:
     void ExpectDisk(const QImage& image, const DiskSpot& spot) {
         SCOPED_TRACE("disk " + std::to_string(spot.disk));
         const int top = DiskTop(spot.level);
-        const DiskPath p = DiskOutlinePath(spot.peg, spot.disk, top);
+        const Corners p = DiskOutlinePath(spot.peg, spot.disk, top);
         const QColor ink = Q(DiskOutlineColour(spot.disk));
         const QColor back = spot.marked ? Q(DiskFillColour(spot.disk)) : kWhiteQ;
         const QRect outer(QPoint(p.left - 1, p.top - 1), QPoint(p.right + 1, p.bottom + 1));

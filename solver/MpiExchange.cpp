@@ -1,0 +1,105 @@
+// The Exchange of a distributed search on MPI: the only file that sees MPI.
+#include <mpi.h>
+
+#include <climits>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "solver/MpiSession.h"
+
+namespace pz::solver {
+
+namespace {
+
+void Check(int code, const char* what) {
+    if (code != MPI_SUCCESS) throw std::runtime_error(std::string("MPI: ") + what + " failed");
+}
+
+int IntCount(std::size_t bytes) {
+    if (bytes > static_cast<std::size_t>(INT_MAX))
+        throw std::length_error("MPI: more than 2 GiB in one all-to-all");
+    return static_cast<int>(bytes);
+}
+
+class MpiExchange final : public Exchange {
+public:
+    MpiExchange() {
+        Check(MPI_Comm_rank(MPI_COMM_WORLD, &m_rank), "MPI_Comm_rank");
+        Check(MPI_Comm_size(MPI_COMM_WORLD, &m_size), "MPI_Comm_size");
+    }
+    int rank() const override { return m_rank; }
+    int size() const override { return m_size; }
+
+    std::vector<Buffer> AllToAll(std::vector<Buffer> out) override {
+        if (out.size() != static_cast<std::size_t>(m_size))
+            throw std::invalid_argument("AllToAll needs one buffer for every rank");
+        std::vector<int> sendCounts(m_size), sendAt(m_size), receiveCounts(m_size),
+            receiveAt(m_size);
+        Buffer sendBytes;
+        for (int r = 0; r < m_size; ++r) {
+            sendAt[r] = IntCount(sendBytes.size());
+            sendCounts[r] = IntCount(out[r].size());
+            sendBytes.insert(sendBytes.end(), out[r].begin(), out[r].end());
+            IntCount(sendBytes.size());
+        }
+        Check(MPI_Alltoall(sendCounts.data(), 1, MPI_INT, receiveCounts.data(), 1, MPI_INT,
+                           MPI_COMM_WORLD),
+              "MPI_Alltoall");
+        std::size_t total = 0;
+        for (int r = 0; r < m_size; ++r) {
+            receiveAt[r] = IntCount(total);
+            total += static_cast<std::size_t>(receiveCounts[r]);
+        }
+        Buffer receiveBytes(total);
+        IntCount(total);
+        Check(MPI_Alltoallv(sendBytes.data(), sendCounts.data(), sendAt.data(), MPI_BYTE,
+                            receiveBytes.data(), receiveCounts.data(), receiveAt.data(), MPI_BYTE,
+                            MPI_COMM_WORLD),
+              "MPI_Alltoallv");
+        std::vector<Buffer> in(m_size);
+        for (int r = 0; r < m_size; ++r) {
+            in[r].assign(receiveBytes.begin() + receiveAt[r],
+                         receiveBytes.begin() + receiveAt[r] + receiveCounts[r]);
+        }
+        return in;
+    }
+
+    void AllReduceSum(std::span<std::uint64_t> values) override { Reduce(values, MPI_SUM); }
+    void AllReduceMin(std::span<std::uint64_t> values) override { Reduce(values, MPI_MIN); }
+
+private:
+    void Reduce(std::span<std::uint64_t> values, MPI_Op op) {
+        Check(MPI_Allreduce(MPI_IN_PLACE, values.data(), IntCount(values.size()), MPI_UINT64_T,
+                            op, MPI_COMM_WORLD),
+              "MPI_Allreduce");
+    }
+
+    int m_rank = 0;
+    int m_size = 1;
+};
+
+class Session final : public MpiSession {
+public:
+    Exchange& exchange() override { return m_exchange; }
+    ~Session() override { MPI_Finalize(); }
+    [[noreturn]] void Abort(int status) override {
+        MPI_Abort(MPI_COMM_WORLD, status);
+        std::_Exit(status);
+    }
+
+private:
+    MpiExchange m_exchange;
+};
+
+}  // namespace
+
+bool MpiBuiltIn() { return true; }
+
+std::unique_ptr<MpiSession> JoinMpiIfLaunched(int& argc, char**& argv) {
+    if (std::getenv("OMPI_COMM_WORLD_SIZE") == nullptr) return nullptr;
+    Check(MPI_Init(&argc, &argv), "MPI_Init");
+    return std::make_unique<Session>();
+}
+
+}  // namespace pz::solver

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# pz-solve run by mpirun on P processes of this machine against pz-solve run
+# alone: the exact table to MAX must give the same minima, with every
+# solution replayed (pz-solve replays each before it prints its row, and
+# exits 0 only when every row replayed and equals the game's table), printed
+# once, by the first process. Then one solve with its moves, and the options
+# a search over several processes refuses.
+# Usage: table_test.sh PZ_SOLVE MPIEXEC P MAX
+set -euo pipefail
+solve=$1 mpiexec=$2 ranks=$3 max=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+mpi=("$mpiexec" --oversubscribe --allow-run-as-root -np "$ranks")
+
+"$solve" --table "$max" --threads 1 >"$work/alone" 2>/dev/null || fail "pz-solve --table $max alone exited $?"
+status=0
+"${mpi[@]}" "$solve" --table "$max" >"$work/ranks" 2>"$work/ranks.err" || status=$?
+cat "$work/ranks"
+[ "$status" -eq 0 ] || { cat "$work/ranks.err" >&2; fail "mpirun -np $ranks pz-solve --table $max exited $status"; }
+# The rows: n and the minimum, 1 to MAX, once each.
+rows() { awk '$1 ~ /^[0-9]+$/ { print $1, $2 }' "$1"; }
+[ "$(rows "$work/ranks" | wc -l)" -eq "$max" ] || fail "expected $max rows, printed once"
+diff <(rows "$work/alone") <(rows "$work/ranks") || fail "minima differ from the single process"
+grep -q "SOLUTION DOES NOT REPLAY" "$work/ranks" && fail "a solution does not replay"
+grep -qx "processes: $ranks; .*" "$work/ranks" || fail "the table does not say it ran on $ranks processes"
+
+# One solve with its moves: a first line, then one line a move, printed once.
+"${mpi[@]}" "$solve" 9 >"$work/nine" 2>/dev/null || fail "mpirun pz-solve 9 exited $?"
+head -n 1 "$work/nine" | grep -qx "n=9: 253 moves, the proven minimum (exact search over $ranks process.*" ||
+  fail "unexpected first line: $(head -n 1 "$work/nine")"
+[ "$(wc -l <"$work/nine")" -eq 254 ] || fail "expected 253 move lines after the first"
+
+# Checkpoints are the single process's: refused as a usage error (status 2).
+status=0
+"${mpi[@]}" "$solve" 9 --checkpoint "$work/cp" >/dev/null 2>"$work/cp.err" || status=$?
+[ "$status" -eq 2 ] || fail "--checkpoint under mpirun exited $status, not 2"
+grep -q -- "--checkpoint is not for a search over several processes" "$work/cp.err" ||
+  fail "no message for --checkpoint under mpirun: $(cat "$work/cp.err")"
+echo "P=$ranks: the table to $max equals the single process's"
