@@ -163,21 +163,10 @@ std::vector<Move> JoinPaths(int n, const std::vector<Position>& toA1,
 
 std::uint64_t ExactSearchBytes(int n) {
     if (n <= 1) return 1;
-    const int k = n - 1;
-    const std::uint64_t positions = std::uint64_t{1} << (2 * k);
-    const std::uint64_t twoPeg = std::uint64_t{1} << k;
-    // 2 bits a position, and two flag bytes for each block of 256 of them.
-    const std::uint64_t marks = std::max<std::uint64_t>(positions / 4, 64);
-    const std::uint64_t flags = 2 * std::max<std::uint64_t>(positions / 256, 1);
     // The search's two-peg distances, their copy kept for the way back, and
     // the second pass's seeds.
-    const std::uint64_t distances =
-        twoPeg * (2 * sizeof(std::int32_t) + sizeof(LayeredSearch::Seed));
-    // The lists of two layers and the threads' mail took 0.017 to 0.03 bytes
-    // a position for 14 to 16 disks with two threads (a 2 MiB floor below);
-    // planned at a little above the most.
-    const std::uint64_t lists = positions / 32 + (std::uint64_t{4} << 20);
-    return marks + flags + distances + lists;
+    return LayeredSearch::PlannedBytes(n - 1,
+                                       2 * sizeof(std::int32_t) + sizeof(LayeredSearch::Seed));
 }
 
 ExactSolution SolveExact(int n, bool withMoves, int threads, std::int64_t upperBound) {

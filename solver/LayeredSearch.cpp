@@ -97,13 +97,14 @@ inline BlockMasks StepsInsideBlock(const BlockMasks& from) {
 // between neighbouring pegs j and j + 1: the smaller of the two top disks of
 // disks 5..k there moves, into the block `target`.
 struct Crossings {
-    int count = 0;
-    int gap[3];
+    unsigned gaps = 0;  // bit j: a crossing of gap j, into target[j]
     std::uint64_t target[3];
+
+    bool At(int j) const { return ((gaps >> j) & 1) != 0; }
 };
 
 inline void FindCrossings(std::uint64_t block, Position outerLow, Crossings& c) {
-    c.count = 0;
+    unsigned gaps = 0;
     const Position y = block << kBlockBits;
     const Occupancy o = OccupancyOf(y, outerLow);
     Position top[4];
@@ -114,9 +115,10 @@ inline void FindCrossings(std::uint64_t block, Position outerLow, Crossings& c) 
         if ((a | b) == 0) continue;
         // An empty peg's 0 wraps round to the largest.
         const Position z = a - 1 < b - 1 ? y + a : y - b;
-        c.gap[c.count] = j;
-        c.target[c.count++] = z >> kBlockBits;
+        c.target[j] = z >> kBlockBits;
+        gaps |= 1U << j;
     }
+    c.gaps = gaps;
 }
 
 // Gathers the bits of `bits` found at the low bit of each field into a
@@ -371,8 +373,8 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
             w.block = begin[i];
             __builtin_prefetch(&m_marks[w.block * 8], 1);
             FindCrossings(w.block, outerLow, w.crossings);
-            for (int t = 0; t < w.crossings.count; ++t)
-                __builtin_prefetch(&m_marks[w.crossings.target[t] * 8], 1);
+            for (int j = 0; j < 3; ++j)
+                if (w.crossings.At(j)) __builtin_prefetch(&m_marks[w.crossings.target[j] * 8], 1);
         }
         for (int i = 0; i < counts[ready]; ++i) {
             const Work& w = batch[ready][i];
@@ -395,19 +397,18 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
                 any |= fresh;
             }
             if (any != 0) list(w.block);
-            for (int t = 0; t < w.crossings.count; ++t) {
+            for (int j = 0; j < 3; ++j) {
+                if (!w.crossings.At(j)) continue;
                 // The larger disk crosses gap j where disks 1..4 all keep off
                 // pegs j and j + 1: disk 4 on one of the two other pegs (word
                 // pairs a and b), each moving to the same word pair of the
-                // target block. (Written out here: as a function returning
-                // the pair, this loop ran about a tenth slower.)
-                const int j = w.crossings.gap[t];
+                // target block.
                 const int a = j == 0 ? 2 : 0;
                 const int b = j == 2 ? 1 : 3;
                 const std::uint64_t wantA = layer.pair[a] & kBeside[j];
                 const std::uint64_t wantB = layer.pair[b] & kBeside[j];
                 if ((wantA | wantB) == 0) continue;
-                const std::uint64_t target = w.crossings.target[t];
+                const std::uint64_t target = w.crossings.target[j];
                 if constexpr (Parallel) {
                     const int owner = Owner(target);
                     if (owner != me) {
@@ -537,6 +538,18 @@ void LayeredSearch::Run(const std::vector<Seed>& seeds, const std::vector<PegPai
 
 std::uint64_t LayeredSearch::BlockCount(int k) {
     return std::max<std::uint64_t>(1, (std::uint64_t{1} << (2 * k)) >> kBlockBits);
+}
+
+std::uint64_t LayeredSearch::PlannedBytes(int k, std::uint64_t tableBytes) {
+    const std::uint64_t positions = std::uint64_t{1} << (2 * k);
+    // 2 bits a position, and two flag bytes for each block of 256 of them.
+    const std::uint64_t marks = std::max<std::uint64_t>(positions / 4, 64);
+    const std::uint64_t flags = 2 * std::max<std::uint64_t>(positions / 256, 1);
+    // The lists of two layers and the threads' mail took 0.017 to 0.03 bytes
+    // a position for 14 to 16 disks with two threads (a 2 MiB floor below);
+    // planned at a little above the most.
+    const std::uint64_t lists = positions / 32 + (std::uint64_t{4} << 20);
+    return marks + flags + (std::uint64_t{1} << k) * tableBytes + lists;
 }
 
 std::uint64_t LayeredSearch::StateBytes(int k, int pairs, std::uint64_t blocks) {

@@ -80,6 +80,10 @@ public:
     static std::uint64_t StateBytes(int k, int pairs, std::uint64_t blocks);
     // The blocks of 256 positions of k disks: at most this many in a layer.
     static std::uint64_t BlockCount(int k);
+    // The memory a solver plans for a run over k disks: the marks, the
+    // blocks' flags, the lists of two layers, and its own tables of
+    // `tableBytes` for each position of k disks on two pegs.
+    static std::uint64_t PlannedBytes(int k, std::uint64_t tableBytes);
     // Goes on with a run of these seeds and pairs (without watched positions,
     // not to the end) from the state WriteState wrote at `at`, read back by
     // `read` (which may throw to refuse it). Throws std::invalid_argument on

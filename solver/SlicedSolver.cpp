@@ -509,18 +509,10 @@ Distances Joined(const Distances& low, const Distances& high) {
 
 std::uint64_t SlicedSearchBytes(int n) {
     if (n <= 2) return ExactSearchBytes(n);
-    const int m = n - 2;
-    const std::uint64_t positions = std::uint64_t{1} << (2 * m);
-    const std::uint64_t twoPeg = std::uint64_t{1} << m;
-    const std::uint64_t marks = std::max<std::uint64_t>(positions / 4, 64);
-    const std::uint64_t flags = 2 * std::max<std::uint64_t>(positions / 256, 1);
     // Kept tables (five in pass 1, six in pass 2, two joined tables of twice
     // the size), the search's own two, and the seeds of two sources.
-    const std::uint64_t distances =
-        twoPeg * (17 * sizeof(std::int32_t) + 2 * sizeof(LayeredSearch::Seed));
-    // As measured for the whole-space search: at most 0.03 bytes a position.
-    const std::uint64_t lists = positions / 32 + (std::uint64_t{4} << 20);
-    return marks + flags + distances + lists;
+    return LayeredSearch::PlannedBytes(
+        n - 2, 17 * sizeof(std::int32_t) + 2 * sizeof(LayeredSearch::Seed));
 }
 
 std::uint64_t SlicedCheckpointBytes(int n) {
