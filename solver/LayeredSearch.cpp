@@ -402,7 +402,8 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
                 // The larger disk crosses gap j where disks 1..4 all keep off
                 // pegs j and j + 1: disk 4 on one of the two other pegs (word
                 // pairs a and b), each moving to the same word pair of the
-                // target block.
+                // target block. (Written out here: as a function returning
+                // the pair, this loop ran about a tenth slower.)
                 const int a = j == 0 ? 2 : 0;
                 const int b = j == 2 ? 1 : 3;
                 const std::uint64_t wantA = layer.pair[a] & kBeside[j];
