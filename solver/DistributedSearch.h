@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "solver/Exchange.h"
-#include "solver/ExactSolver.h"
+#include "solver/ThreePassSearch.h"
 #include "solver/LayeredSearch.h"
 #include "solver/Position.h"
 

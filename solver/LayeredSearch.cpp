@@ -575,7 +575,8 @@ void LayeredSearch::WriteState(const WriteBytes& write) const {
 }
 
 void LayeredSearch::Resume(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
-                           LayerPoint at, const ReadBytes& read) {
+                           LayerPoint at, const ReadBytes& read,
+                           const std::vector<Position>& watch) {
     if (seeds.empty() || at.distance < seeds.front().distance || at.blocks > m_blocks)
         throw std::invalid_argument("the layer is not one of this run's");
     Start(pairs);
@@ -605,7 +606,7 @@ void LayeredSearch::Resume(const std::vector<Seed>& seeds, const std::vector<Peg
         std::upper_bound(seeds.begin(), seeds.end(), at.distance,
                          [](std::int32_t d, const Seed& s) { return d < s.distance; }) -
         seeds.begin());
-    Search(seeds, seed, at.distance, frontier, {}, false);
+    Search(seeds, seed, at.distance, frontier, watch, false);
 }
 
 void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std::int32_t distance,

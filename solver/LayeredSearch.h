@@ -8,8 +8,8 @@
 // the layer's residue, as those of earlier layers find nothing new. With
 // several threads, each owns the blocks of some pegs of disk 5 and alone
 // writes them; a step into another thread's block is mailed to that thread.
-// Distances of the positions whose disks all stand on two given pegs (one or
-// two such pairs) are kept in full, since those are the positions the exact
+// Distances of the positions whose disks all stand on two given pegs (any of the
+// six pairs) are kept in full, since those are the positions the exact
 // solver combines and where one slice of its space meets the next. Distances
 // mod 3 are enough to walk a shortest path back: a neighbour of a position at
 // distance v lies at v - 1, v or v + 1, three different residues.
@@ -41,7 +41,7 @@ std::uint64_t TwoPegMask(PegPair pair, Position x, int k);
 class LayeredSearch {
 public:
     static constexpr int kMaxDisks = 20;  // 4^20 / 4 bytes of marks is already 256 GiB
-    static constexpr int kMaxPairs = 2;
+    static constexpr int kMaxPairs = 6;  // every pair of the four pegs
 
     struct Seed {
         Position position;
@@ -84,12 +84,12 @@ public:
     // blocks' flags, the lists of two layers, and its own tables of
     // `tableBytes` for each position of k disks on two pegs.
     static std::uint64_t PlannedBytes(int k, std::uint64_t tableBytes);
-    // Goes on with a run of these seeds and pairs (without watched positions,
-    // not to the end) from the state WriteState wrote at `at`, read back by
-    // `read` (which may throw to refuse it). Throws std::invalid_argument on
-    // a state that cannot be this run's.
+    // Goes on with a run of these seeds, pairs and watched positions (not to
+    // the end) from the state WriteState wrote at `at`, read back by `read`
+    // (which may throw to refuse it). Throws std::invalid_argument on a
+    // state that cannot be this run's.
     void Resume(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs, LayerPoint at,
-                const ReadBytes& read);
+                const ReadBytes& read, const std::vector<Position>& watch = {});
 
     // Asked after each complete layer (its distance); true ends the run.
     void SetEnough(std::function<bool(std::int32_t)> enough) { m_enough = std::move(enough); }

@@ -28,10 +28,10 @@
 #include "engine/PuzzleState.h"
 #include "records/RecordFormat.h"
 #include "solver/DistributedSearch.h"
-#include "solver/ExactSolver.h"
+#include "solver/Checkpoint.h"
+#include "solver/ThreePassSearch.h"
 #include "solver/HopPlanner.h"
 #include "solver/MpiSession.h"
-#include "solver/SlicedSolver.h"
 #include "solver/Solution.h"
 #include "tools/ArgumentReader.h"
 
@@ -84,6 +84,8 @@ constexpr const char* kHelp =
     "  --checkpoint-every M  with --checkpoint, also write the running slice's\n"
     "                   state M minutes after the last checkpoint (default 30),\n"
     "                   so that a lost machine loses at most about that much\n"
+    "  --slice-depth D  cut the space into slices D times over (0: the whole\n"
+    "                   space); by default the least depth whose memory fits\n"
     "  -h, --help       this text\n"
     "\n"
     "Memory: the exact search for N disks keeps 2 bits for each of the 4^(N-1)\n"
@@ -263,12 +265,13 @@ std::string ProcessCount() {
 
 struct Plan {
     Method method = Method::OutOfReach;
+    int depth = 0;  // slices within slices
     std::uint64_t memory = 0;
     std::uint64_t disk = 0;
     std::uint64_t held = 0;  // of disk, by the checkpoints a resumed run replaces
 };
 
-Plan PlanFor(int n, const std::string& checkpointDir, const Room& room) {
+Plan PlanFor(int n, const std::string& checkpointDir, const Room& room, int forcedDepth) {
     Plan plan;
     if (n > pz::solver::kExactMaxDisks) return plan;
     const bool checkpoint = !checkpointDir.empty();
@@ -277,19 +280,37 @@ Plan PlanFor(int n, const std::string& checkpointDir, const Room& room) {
         if (plan.memory <= room.bytes) plan.method = Method::Distributed;
         return plan;
     }
-    plan.memory = pz::solver::ExactSearchBytes(n);
-    if (!checkpoint && plan.memory <= room.bytes) {
+    plan.memory = pz::solver::ExactSearchBytes(n, 0);
+    if (forcedDepth == 0 && checkpoint) {
+        plan.disk = pz::solver::ExactCheckpointBytes(n, 0);
+        plan.held = pz::solver::CheckpointBytesHeld(n, checkpointDir);
+    }
+    if ((forcedDepth == 0 || (forcedDepth < 0 && !checkpoint)) && plan.memory <= room.bytes &&
+        plan.disk <= room.disk + plan.held) {
         plan.method = Method::WholeSpace;
         return plan;
     }
-    plan.memory = pz::solver::SlicedSearchBytes(n);
-    if (checkpoint) {
-        plan.disk = pz::solver::SlicedCheckpointBytes(n);
-        plan.held = pz::solver::SlicedCheckpointBytesHeld(n, checkpointDir);
+    // The least depth of slices whose memory fits; each level cuts the marks
+    // by four until the leaf is small, so deeper levels stop paying.
+    Plan least;
+    if (forcedDepth == 0) return plan;
+    const int first = forcedDepth > 0 ? forcedDepth : 1;
+    const int last = forcedDepth > 0 ? forcedDepth : std::max(1, std::min(n - 1, 6));
+    for (int depth = first; depth <= last; ++depth) {
+        Plan p;
+        p.depth = depth;
+        p.memory = pz::solver::ExactSearchBytes(n, depth);
+        if (checkpoint) {
+            p.disk = pz::solver::ExactCheckpointBytes(n, depth);
+            p.held = pz::solver::CheckpointBytesHeld(n, checkpointDir);
+        }
+        if (p.memory <= room.bytes && p.disk <= room.disk + p.held) {
+            p.method = Method::Sliced;
+            return p;
+        }
+        if (depth == first || p.memory < least.memory) least = p;
     }
-    if (plan.memory <= room.bytes && plan.disk <= room.disk + plan.held)
-        plan.method = Method::Sliced;
-    return plan;
+    return least;
 }
 
 std::string TooLarge(int n, const Plan& plan, const Room& room) {
@@ -314,7 +335,9 @@ std::string TooLarge(int n, const Plan& plan, const Room& room) {
 
 std::string MethodName(const Plan& plan) {
     switch (plan.method) {
-    case Method::Sliced: return "by slices";
+    case Method::Sliced:
+        return plan.depth == 1 ? "by slices"
+                               : "by slices within slices, " + std::to_string(plan.depth) + " deep";
     case Method::Distributed: return "over " + ProcessCount() + (Ranks() > 1 ? ", each" : "");
     default: return "over the whole space";
     }
@@ -372,6 +395,7 @@ struct Options {
     bool recordGiven = false;
     std::string checkpoint;
     int checkpointEvery = 0;  // minutes; 0: not given
+    int sliceDepth = -1;      // -1: the least depth the memory room allows
 };
 
 pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
@@ -389,27 +413,28 @@ pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
         }
         return s;
     }
-    if (plan.method == Method::WholeSpace) {
-        // The hop plan's count bounds how far the passes must search.
-        return pz::solver::SolveExact(n, true, o.threads, pz::solver::HopCost(n));
-    }
-    pz::solver::SlicedOptions options;
+    pz::solver::ExactOptions options;
+    // Over the whole space, the hop plan's count bounds how far the passes must search.
+    if (plan.method == Method::WholeSpace) options.upperBound = pz::solver::HopCost(n);
     options.threads = o.threads;
+    options.depth = plan.depth;
     options.checkpointDir = o.checkpoint;
     if (o.checkpointEvery > 0) options.layerEverySeconds = o.checkpointEvery * 60.0;
     options.stop = [] { return g_stop.load(); };
     if (!o.quiet) {
-        options.progress = [](const std::string& what, bool loaded, double seconds) {
-            if (loaded) {
-                std::fprintf(stderr, "pz-solve: %s: read from the checkpoint\n", what.c_str());
-            } else if (seconds >= 1) {  // the long runs' progress, not every small search's
-                std::fprintf(stderr, "pz-solve: %s: %.1f s, %s so far\n", what.c_str(), seconds,
+        options.progress = [](const pz::solver::SearchProgress& p) {
+            if (p.layer >= 0 && p.note.empty()) return;
+            if (p.loaded && p.finished) {
+                std::fprintf(stderr, "pz-solve: %s: read from the checkpoint\n", p.where.c_str());
+            } else if (!p.note.empty() || p.seconds >= 1) {
+                std::fprintf(stderr, "pz-solve: %s%s%s: %.1f s, %s so far\n", p.where.c_str(),
+                             p.note.empty() ? "" : ": ", p.note.c_str(), p.seconds,
                              Bytes(MaxResidentBytes()).c_str());
             }
         };
     }
     CatchStopSignals();
-    return pz::solver::SolveSliced(n, options);
+    return pz::solver::SolveExact(n, options);
 }
 
 int RunTable(const Options& o) {
@@ -418,7 +443,7 @@ int RunTable(const Options& o) {
     const Room room = AgreedRoom(o.checkpoint);
     Plan largest;
     for (int n = 1; n <= o.tableMax; ++n) {
-        const Plan plan = PlanFor(n, o.checkpoint, room);
+        const Plan plan = PlanFor(n, o.checkpoint, room, o.sliceDepth);
         if (plan.method == Method::OutOfReach) {
             std::fprintf(stderr, "pz-solve: --table %d: %s; nothing was searched\n", o.tableMax,
                          TooLarge(n, plan, room).c_str());
@@ -434,7 +459,7 @@ int RunTable(const Options& o) {
     int differences = 0;
     int faults = 0;
     for (int n = 1; n <= o.tableMax; ++n) {
-        const pz::solver::ExactSolution s = Solve(n, PlanFor(n, o.checkpoint, room), o);
+        const pz::solver::ExactSolution s = Solve(n, PlanFor(n, o.checkpoint, room, o.sliceDepth), o);
         pz::engine::PuzzleState play;
         play.InitTables();
         const pz::solver::Replay replay = pz::solver::ReplayMoves(play, n, s.moves);
@@ -497,7 +522,7 @@ int RunSolve(const Options& o) {
     std::vector<Move> moves;
     std::string kind;
     const Room room = AgreedRoom(o.checkpoint);
-    const Plan plan = PlanFor(n, o.checkpoint, room);
+    const Plan plan = PlanFor(n, o.checkpoint, room, o.sliceDepth);
     const bool reach = plan.method != Method::OutOfReach;
     if (o.exact && !reach) {
         std::fprintf(stderr, "pz-solve: %s\n", TooLarge(n, plan, room).c_str());
@@ -508,7 +533,7 @@ int RunSolve(const Options& o) {
         const pz::solver::ExactSolution s = Solve(n, plan, o);
         moves = s.moves;
         char buf[160];
-        const std::string how = plan.method == Method::Sliced ? " by slices"
+        const std::string how = plan.method == Method::Sliced ? " " + MethodName(plan)
                                 : plan.method == Method::Distributed
                                     ? " over " + ProcessCount()
                                     : "";
@@ -657,6 +682,9 @@ int main(int argc, char** argv) {
         } else if (args.AtOption("--checkpoint-every")) {
             if (!count(1, 100000, o.checkpointEvery))
                 return UsageError("--checkpoint-every needs a whole number of minutes, 1 or more");
+        } else if (args.AtOption("--slice-depth")) {
+            if (!count(0, 31, o.sliceDepth))
+                return UsageError("--slice-depth needs a whole number from 0 to 31");
         } else if (args.AtOption("--table")) {
             if (!count(1, pz::engine::kMaxDisks, o.tableMax))
                 return UsageError("--table needs a disk count from 1 to 32");

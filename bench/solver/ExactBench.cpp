@@ -3,8 +3,7 @@
 // of it: time, and the search's own peak memory (marks, distances, lists).
 #include <benchmark/benchmark.h>
 
-#include "solver/ExactSolver.h"
-#include "solver/SlicedSolver.h"
+#include "solver/ThreePassSearch.h"
 
 namespace {
 
@@ -21,14 +20,15 @@ void BM_ExactWholeSpace(benchmark::State& state) {
 }
 
 void BM_ExactSliced(benchmark::State& state) {
-    pz::solver::SlicedOptions options;
+    pz::solver::ExactOptions options;
     options.threads = static_cast<int>(state.range(1));
+    options.depth = static_cast<int>(state.range(2));
     pz::solver::ExactSolution s;
-    for (auto _ : state) s = pz::solver::SolveSliced(static_cast<int>(state.range(0)), options);
+    for (auto _ : state) s = pz::solver::SolveExact(static_cast<int>(state.range(0)), options);
     SetPeak(state, s);
 }
 
-// Arguments: n, threads.
+// Arguments: n, threads (and the depth of slices).
 BENCHMARK(BM_ExactWholeSpace)
     ->Args({14, 1})
     ->Args({14, 2})
@@ -36,8 +36,9 @@ BENCHMARK(BM_ExactWholeSpace)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK(BM_ExactSliced)
-    ->Args({14, 1})
-    ->Args({14, 2})
+    ->Args({14, 1, 1})
+    ->Args({14, 2, 1})
+    ->Args({14, 2, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

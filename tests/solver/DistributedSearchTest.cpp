@@ -13,7 +13,7 @@
 #include "engine/PuzzleState.h"
 #include "solver/DistributedSearch.h"
 #include "solver/Exchange.h"
-#include "solver/ExactSolver.h"
+#include "solver/ThreePassSearch.h"
 #include "solver/Solution.h"
 
 namespace pz::solver {

@@ -15,10 +15,11 @@
 
 #include "engine/Play.h"
 #include "engine/PuzzleState.h"
-#include "solver/ExactSolver.h"
+#include "solver/ThreePassSearch.h"
 #include "solver/HopPlanner.h"
+#include "solver/Checkpoint.h"
 #include "solver/LayeredSearch.h"
-#include "solver/SlicedSolver.h"
+#include "solver/SlicedSpace.h"
 #include "solver/Solution.h"
 
 namespace pz::solver {
@@ -119,87 +120,103 @@ TEST(ExactSearch, OneThreadAndTwoFindTheSameMinimumAndMemoryStaysPlanned) {
         const ExactSolution one = SolveExact(n, true, 1);
         const ExactSolution two = SolveExact(n, true, 2);
         EXPECT_EQ(one.minimum, two.minimum) << "n=" << n;
-        EXPECT_LE(two.stats.peakBytes, ExactSearchBytes(n)) << "n=" << n;
+        EXPECT_LE(two.stats.peakBytes, ExactSearchBytes(n, 0)) << "n=" << n;
         // 2 bits per position of the n - 1 smaller disks, nothing per position beyond.
         EXPECT_GE(two.stats.peakBytes, (std::uint64_t{1} << (2 * (n - 1))) / 4) << "n=" << n;
     }
 }
 
-// A whole run by slices, counting how often it asks for the stop: in all,
-// and before its way back begins (while a stop leaves a layer state behind).
+// A whole run, counting how often it asks for the stop.
 struct CountedRun {
     ExactSolution solution;
     int asked = 0;
-    int askedBeforeTheWayBack = 0;
 };
 
-CountedRun RunCounting(int n, SlicedOptions options) {
+CountedRun RunCounting(int n, ExactOptions options) {
     CountedRun run;
     options.stop = [&run] {
         ++run.asked;
         return false;
     };
-    options.progress = [&run](const std::string& what, bool, double) {
-        if (what.find("on the way back") == std::string::npos)
-            run.askedBeforeTheWayBack = run.asked;
-    };
-    run.solution = SolveSliced(n, options);
+    run.solution = SolveExact(n, options);
     return run;
 }
 
-// The search by slices of disk n - 1's peg against the whole-space search:
-// the same minimum, and a solution of that many single steps that the
-// engine's rule replays, with one thread and with two. Then stopped at a
-// random layer of one of its slices and resumed: it goes on from that very
-// layer (it asks for the stop once more there, and then as often as the
-// uninterrupted run did after it) to the same moves. The seed is printed to
-// repeat a failure.
-TEST(SlicedSearch, SameMinimumAsTheWholeSpaceAndASolutionTheRuleReplaysAlsoAfterAStop) {
+void ExpectReplays(int n, const ExactSolution& s, std::int64_t minimum) {
+    EXPECT_EQ(s.minimum, minimum);
+    ASSERT_EQ(static_cast<std::int64_t>(s.moves.size()), s.minimum);
+    engine::PuzzleState play;
+    play.InitTables();
+    const Replay r = ReplayMoves(play, n, s.moves);
+    EXPECT_TRUE(r.legal && r.solved) << r.problem;
+    EXPECT_EQ(r.total, minimum);
+}
+
+// The space cut into slices of the largest disk's peg once, twice and three
+// times over, against the whole-space search: the same minimum, and a
+// solution of that many single steps that the engine's rule replays, with
+// one thread and with two; the search's own memory within the plan.
+TEST(SearchBySlices, EveryDepthGivesTheWholeSpacesMinimumAndASolutionTheRuleReplays) {
+    for (int n = 0; n <= 14; ++n) {
+        const std::int64_t whole = SolveExact(n, false).minimum;
+        for (const int depth : {1, 2, 3}) {
+            for (const int threads : {1, 2}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "n=" << n << ", depth " << depth << ", " << threads << " threads");
+                ExactOptions options;
+                options.threads = threads;
+                options.depth = depth;
+                const ExactSolution s = SolveExact(n, options);
+                ExpectReplays(n, s, whole);
+                EXPECT_EQ(s.stats.depth, std::min(depth, std::max(0, n - 1)));
+                if (n >= 8 + depth) {  // below, one block of marks is most of it
+                    EXPECT_LE(s.stats.peakBytes, ExactSearchBytes(n, depth));
+                    // A quarter of the marks for each level of slices, not all of them.
+                    EXPECT_LT(s.stats.peakBytes,
+                              (std::uint64_t{1} << (2 * (n - 1))) / 4 >> (2 * (depth - 1)));
+                }
+            }
+        }
+    }
+}
+
+// Stopped at a random layer, the way back included, and resumed from the
+// checkpoint directory: it goes on from that very layer (it asks for the
+// stop once more there, and then as often as the uninterrupted run did after
+// it) to the same moves; at every depth, the whole space included. The seed
+// is printed to repeat a failure.
+TEST(SearchBySlices, StoppedAtARandomLayerAndResumedGoesOnFromThatLayer) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::printf("random seed: %u\n", seed);
     std::mt19937 random(seed);
-    for (int n = 0; n <= 14; ++n) {
-        const std::int64_t whole = SolveExact(n, false).minimum;
-        for (int threads : {1, 2}) {
-            SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << threads << " threads");
-            SlicedOptions options;
-            options.threads = threads;
-            const CountedRun plain = RunCounting(n, options);
-            const ExactSolution& s = plain.solution;
-            EXPECT_EQ(s.minimum, whole);
-            ASSERT_EQ(static_cast<std::int64_t>(s.moves.size()), s.minimum);
-            engine::PuzzleState play;
-            play.InitTables();
-            const Replay r = ReplayMoves(play, n, s.moves);
-            EXPECT_TRUE(r.legal && r.solved) << r.problem;
-            EXPECT_EQ(r.total, whole);
-            if (n >= 8) {  // below, one block of marks is most of it
-                EXPECT_LE(s.stats.peakBytes, SlicedSearchBytes(n));
-                // A quarter of the whole space's marks, not all of them.
-                EXPECT_LT(s.stats.peakBytes, (std::uint64_t{1} << (2 * (n - 1))) / 4);
+    for (int n = 0; n <= 13; ++n) {
+        for (const int depth : {0, 1, 2, 3}) {
+            for (const int threads : {1, 2}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "n=" << n << ", depth " << depth << ", " << threads << " threads");
+                ExactOptions options;
+                options.threads = threads;
+                options.depth = depth;
+                const CountedRun plain = RunCounting(n, options);
+                // Below four disks no search has a layer to stop after.
+                if (plain.asked == 0) {
+                    EXPECT_LT(n, 5);
+                    continue;
+                }
+                const int stopAt = std::uniform_int_distribution<int>(1, plain.asked)(random);
+                SCOPED_TRACE(::testing::Message()
+                             << "stopped at layer " << stopAt << " of " << plain.asked);
+                test::TempDir dir;
+                options.checkpointDir = dir.path();
+                int asked = 0;
+                options.stop = [&asked, stopAt] { return ++asked == stopAt; };
+                EXPECT_THROW(SolveExact(n, options), SearchStopped);
+                const CountedRun again = RunCounting(n, options);
+                EXPECT_EQ(again.asked, plain.asked - stopAt + 1);
+                EXPECT_EQ(again.solution.minimum, plain.solution.minimum);
+                EXPECT_EQ(again.solution.moves, plain.solution.moves);
             }
-            // Below four disks no slice's search has a layer to stop after
-            // (and below two there are no slices).
-            if (plain.askedBeforeTheWayBack == 0) {
-                EXPECT_LT(n, 4);
-                continue;
-            }
-            const int stopAt =
-                std::uniform_int_distribution<int>(1, plain.askedBeforeTheWayBack)(random);
-            SCOPED_TRACE(::testing::Message()
-                         << "stopped at layer " << stopAt << " of " << plain.askedBeforeTheWayBack
-                         << " before the way back");
-            test::TempDir dir;
-            options.checkpointDir = dir.path();
-            int asked = 0;
-            options.stop = [&asked, stopAt] { return ++asked == stopAt; };
-            EXPECT_THROW(SolveSliced(n, options), SearchStopped);
-            const CountedRun again = RunCounting(n, options);
-            const ExactSolution& resumed = again.solution;
-            EXPECT_EQ(again.asked, plain.asked - stopAt + 1);
-            EXPECT_EQ(resumed.minimum, s.minimum);
-            EXPECT_EQ(resumed.moves, s.moves);
         }
     }
 }
@@ -207,51 +224,52 @@ TEST(SlicedSearch, SameMinimumAsTheWholeSpaceAndASolutionTheRuleReplaysAlsoAfter
 // Stopped after a random number of layers, again and again, and resumed
 // from its checkpoints each time: the same minimum and the same moves as a
 // run that was never stopped. The seed is printed to repeat a failure.
-TEST(SlicedSearch, StoppedAtRandomLayersAndResumedGivesTheUninterruptedAnswer) {
+TEST(SearchBySlices, StoppedAtRandomLayersAgainAndAgainGivesTheUninterruptedAnswer) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::printf("random seed: %u\n", seed);
     std::mt19937 random(seed);
-    for (const int n : {3, 11}) {
-        for (const int threads : {1, 2}) {
-            SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << threads << " threads");
-            SlicedOptions plain;
-            plain.threads = threads;
-            int layers = 0;
-            plain.stop = [&layers] {
-                ++layers;
-                return false;
-            };
-            const ExactSolution whole = SolveSliced(n, plain);
-            test::TempDir dir;
-            SlicedOptions options = plain;
-            options.checkpointDir = dir.path();
-            int stops = 0;
-            for (;;) {
-                const int stopAt = std::uniform_int_distribution<int>(1, layers)(random);
-                int asked = 0;
-                options.stop = [&asked, stopAt] { return ++asked == stopAt; };
-                try {
-                    const ExactSolution resumed = SolveSliced(n, options);
-                    EXPECT_EQ(resumed.minimum, whole.minimum);
-                    EXPECT_EQ(resumed.moves, whole.moves);
-                    break;
-                } catch (const SearchStopped&) {
-                    ++stops;
-                    ASSERT_LT(stops, 200) << "no progress from one resumption to the next";
+    for (const int n : {5, 11}) {
+        for (const int depth : {1, 2}) {
+            for (const int threads : {1, 2}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "n=" << n << ", depth " << depth << ", " << threads << " threads");
+                ExactOptions plain;
+                plain.threads = threads;
+                plain.depth = depth;
+                const CountedRun whole = RunCounting(n, plain);
+                ASSERT_GT(whole.asked, 0);
+                test::TempDir dir;
+                ExactOptions options = plain;
+                options.checkpointDir = dir.path();
+                int stops = 0;
+                for (;;) {
+                    const int stopAt = std::uniform_int_distribution<int>(1, whole.asked)(random);
+                    int asked = 0;
+                    options.stop = [&asked, stopAt] { return ++asked == stopAt; };
+                    try {
+                        const ExactSolution resumed = SolveExact(n, options);
+                        EXPECT_EQ(resumed.minimum, whole.solution.minimum);
+                        EXPECT_EQ(resumed.moves, whole.solution.moves);
+                        break;
+                    } catch (const SearchStopped&) {
+                        ++stops;
+                        ASSERT_LT(stops, 400) << "no progress from one resumption to the next";
+                    }
                 }
+                EXPECT_GT(stops, 0);
             }
-            EXPECT_GT(stops, 0);
         }
     }
 }
 
-// A checkpoint that was cut short or altered is searched again, not trusted.
-TEST(SlicedSearch, ADamagedCheckpointIsSearchedAgain) {
+// A kept result that was cut short or altered is searched again, not trusted.
+TEST(SearchBySlices, ADamagedResultIsSearchedAgain) {
     test::TempDir dir;
-    SlicedOptions options;
+    ExactOptions options;
+    options.depth = 1;
     options.checkpointDir = dir.path();
-    const ExactSolution first = SolveSliced(9, options);
+    const ExactSolution first = SolveExact(9, options);
     const std::string cut = dir / "n9-pass1-2.dist";
     const std::string altered = dir / "n9-pass2-1.dist";
     std::string bytes = test::ReadFile(cut);
@@ -259,47 +277,60 @@ TEST(SlicedSearch, ADamagedCheckpointIsSearchedAgain) {
     bytes = test::ReadFile(altered);
     bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x40);
     test::WriteFile(altered, bytes);
-    const ExactSolution again = SolveSliced(9, options);
+    // The ways back are kept too: without them the searches are run again.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().extension() == ".walk") std::filesystem::remove(entry.path());
+    }
+    const ExactSolution again = SolveExact(9, options);
     EXPECT_EQ(again.minimum, first.minimum);
     EXPECT_EQ(again.moves, first.moves);
     EXPECT_EQ(test::ReadFile(altered).size(), bytes.size());
-    EXPECT_NE(test::ReadFile(altered), bytes) << "the altered checkpoint was not written again";
+    EXPECT_NE(test::ReadFile(altered), bytes) << "the altered result was not written again";
 }
 
 // A run lost without a word (here its stop callback throws, as if the
 // machine went away) resumes from the layer state last written on time: with
 // a state due after every layer, from the layer before the one it was lost in.
-TEST(SlicedSearch, ALostRunResumesFromTheLayerStateLastWrittenOnTime) {
+TEST(SearchBySlices, ALostRunResumesFromTheLayerStateLastWrittenOnTime) {
     const int n = 11;
-    SlicedOptions options;
-    options.threads = 2;
-    const CountedRun whole = RunCounting(n, options);
-    test::TempDir dir;
-    options.checkpointDir = dir.path();
-    options.layerEverySeconds = 0;
-    struct Lost {};
-    const int lostAt = whole.askedBeforeTheWayBack / 2;
-    int asked = 0;
-    options.stop = [&asked, lostAt] {
-        if (++asked == lostAt) throw Lost{};
-        return false;
-    };
-    EXPECT_THROW(SolveSliced(n, options), Lost);
-    const CountedRun resumed = RunCounting(n, options);
-    EXPECT_EQ(resumed.asked, whole.asked - (lostAt - 1) + 1);
-    EXPECT_EQ(resumed.solution.minimum, whole.solution.minimum);
-    EXPECT_EQ(resumed.solution.moves, whole.solution.moves);
-    // Each search's layer state goes once the search is done.
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().extension(), ".dist") << entry.path();
+    for (const int depth : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "depth " << depth);
+        ExactOptions options;
+        options.threads = 2;
+        options.depth = depth;
+        const CountedRun whole = RunCounting(n, options);
+        test::TempDir dir;
+        options.checkpointDir = dir.path();
+        options.layerEverySeconds = 0;
+        struct Lost {};
+        const int lostAt = whole.asked / 2;
+        int asked = 0;
+        options.stop = [&asked, lostAt] {
+            if (++asked == lostAt) throw Lost{};
+            return false;
+        };
+        EXPECT_THROW(SolveExact(n, options), Lost);
+        const CountedRun resumed = RunCounting(n, options);
+        EXPECT_EQ(resumed.asked, whole.asked - (lostAt - 1) + 1);
+        EXPECT_EQ(resumed.solution.minimum, whole.solution.minimum);
+        EXPECT_EQ(resumed.solution.moves, whole.solution.moves);
+        // Each search's layer state goes once the search is done; nothing
+        // half written stays.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string kind = entry.path().extension().string();
+            EXPECT_TRUE(kind == ".dist" || kind == ".walk") << entry.path();
+        }
+    }
 }
 
 // A layer state that is damaged, cut short or not the running search's is
 // refused with a message that names it, and left in place; once removed,
-// the slice is searched again from its start to the same answer.
-TEST(SlicedSearch, ADamagedLayerStateIsRefusedNotUsed) {
+// the search is run again from its start to the same answer.
+TEST(SearchBySlices, ADamagedLayerStateIsRefusedNotUsed) {
     const int n = 9;
-    const CountedRun whole = RunCounting(n, SlicedOptions{});
+    ExactOptions plain;
+    plain.depth = 2;
+    const CountedRun whole = RunCounting(n, plain);
     struct Case {
         const char* name;
         void (*damage)(std::string& bytes);
@@ -309,12 +340,14 @@ TEST(SlicedSearch, ADamagedLayerStateIsRefusedNotUsed) {
         {"a bit of the marks flipped",
          [](std::string& b) { b[b.size() - 100] = static_cast<char>(b[b.size() - 100] ^ 4); },
          "its checksum does not match"},
-        {"its layer told as the next one",
+        {"a bit of its header flipped",
          [](std::string& b) {
-             const std::size_t at = b.find(" layer=") + 7;
-             b[at] = b[at] == '9' ? '8' : static_cast<char>(b[at] + 1);
+             const std::size_t at = b.find(" search=") + 8;
+             b[at] = static_cast<char>(b[at] ^ 1);
          },
-         "its checksum does not match"},
+         "its header is not that of"},
+        {"its layer told as another", [](std::string& b) { b.replace(b.find(" layer="), 7, " layeR="); },
+         "its header is not that of"},
         {"cut short", [](std::string& b) { b.resize(b.size() - 64); }, "bytes, its header says"},
         {"from a run of another n", [](std::string& b) { b.replace(b.find(" n=9 "), 5, " n=8 "); },
          "its header is not that of"},
@@ -323,12 +356,12 @@ TEST(SlicedSearch, ADamagedLayerStateIsRefusedNotUsed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        SlicedOptions options;
+        ExactOptions options = plain;
         options.checkpointDir = dir.path();
         int asked = 0;
-        const int stopAt = whole.askedBeforeTheWayBack / 2;
+        const int stopAt = whole.asked / 3;
         options.stop = [&asked, stopAt] { return ++asked == stopAt; };
-        EXPECT_THROW(SolveSliced(n, options), SearchStopped);
+        EXPECT_THROW(SolveExact(n, options), SearchStopped);
         std::string layer;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
             if (entry.path().extension() == ".layer") layer = entry.path().string();
@@ -339,7 +372,7 @@ TEST(SlicedSearch, ADamagedLayerStateIsRefusedNotUsed) {
         test::WriteFile(layer, bytes);
         options.stop = nullptr;
         try {
-            SolveSliced(n, options);
+            SolveExact(n, options);
             ADD_FAILURE() << "the damaged layer state was used";
         } catch (const CheckpointError& e) {
             const std::string message = e.what();
@@ -349,9 +382,35 @@ TEST(SlicedSearch, ADamagedLayerStateIsRefusedNotUsed) {
         }
         EXPECT_EQ(test::ReadFile(layer), bytes) << "the refused state was replaced";
         std::filesystem::remove(layer);
-        const ExactSolution again = SolveSliced(n, options);
+        const ExactSolution again = SolveExact(n, options);
         EXPECT_EQ(again.minimum, whole.solution.minimum);
         EXPECT_EQ(again.moves, whole.solution.moves);
+    }
+}
+
+// The schedule of one level of slices: the two sweeps, the search of the
+// rightmost seeded slice shared, and no slice searched that no sweep needs.
+TEST(SearchBySlices, ScheduleSearchesOnlyTheSlicesASweepNeeds) {
+    struct Case {
+        const char* name;
+        std::vector<PegPair> seedPairs;
+        std::vector<unsigned> seedSlices;
+        std::vector<PegPair> keep;
+        std::vector<int> slices;  // searched, in order
+    };
+    const Case cases[] = {
+        {"from the start to A", {{0, 1}}, {1}, {{2, 3}}, {0, 1, 2, 3}},
+        {"from A to B", {{2, 3}}, {3}, {{0, 3}}, {2, 3, 2, 1, 0}},
+        {"seeds in the rightmost slice alone", {{0, 3}}, {2}, {{1, 3}}, {3, 2, 1}},
+        {"seeds right of every kept position", {{2, 3}}, {2}, {{0, 1}}, {3, 2, 1, 0}},
+        {"no seed reached", {{0, 1}}, {0}, {{2, 3}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> slices;
+        for (const SlicedSpace::Run& run : SlicedSpace::Schedule(c.seedPairs, c.seedSlices, c.keep))
+            slices.push_back(run.slice);
+        EXPECT_EQ(slices, c.slices);
     }
 }
 

@@ -13,7 +13,7 @@
 
 #include "SingleSteps.h"
 #include "engine/PuzzleState.h"
-#include "solver/ExactSolver.h"
+#include "solver/ThreePassSearch.h"
 #include "solver/HopPlanner.h"
 #include "solver/Solution.h"
 

@@ -10,7 +10,7 @@
 #include "Files.h"
 #include "engine/PuzzleState.h"
 #include "records/RecordLoader.h"
-#include "solver/ExactSolver.h"
+#include "solver/ThreePassSearch.h"
 #include "solver/HopPlanner.h"
 #include "solver/Solution.h"
 

@@ -1,0 +1,298 @@
+#include "solver/WholeSpace.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <stdexcept>
+
+#include "solver/Checkpoint.h"
+
+namespace pz::solver {
+
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string Hex(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, value);
+    return text;
+}
+
+std::uint64_t PositionsPrint(const std::vector<Position>& positions) {
+    Checksum sum;
+    sum.Add(positions.data(), positions.size() * sizeof(Position));
+    return sum.value();
+}
+
+std::uint64_t TargetsPrint(const std::vector<WalkTarget>& targets) {
+    Checksum sum;
+    for (const WalkTarget& t : targets) {
+        sum.Add(&t.position, sizeof t.position);
+        sum.Add(&t.distance, sizeof t.distance);
+    }
+    return sum.value();
+}
+
+// Reads a decimal field of a header; -1 when it is missing or not a number.
+long long NumberField(const CheckpointHeader& h, const char* key) {
+    const std::string v = h.Field(key);
+    if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoll(v);
+}
+
+}  // namespace
+
+WholeSpace::WholeSpace(int k, LayeredSearch& search, SearchContext& context)
+    : m_k(k), m_search(search), m_context(context) {}
+
+std::vector<LayeredSearch::Seed> WholeSpace::Seeds(const SearchSpec& spec) const {
+    std::vector<LayeredSearch::Seed> seeds;
+    for (const SeedTable& s : spec.seeds) {
+        for (std::uint64_t mask = 0; mask < s.table.size(); ++mask) {
+            if (s.table[mask] >= 0)
+                seeds.push_back({TwoPegPosition(s.pair, mask, m_k), s.table[mask] + s.offset});
+        }
+    }
+    std::stable_sort(seeds.begin(), seeds.end(),
+                     [](const auto& a, const auto& b) { return a.distance < b.distance; });
+    return seeds;
+}
+
+void WholeSpace::Account() {
+    m_context.peakBytes = std::max(m_context.peakBytes, m_search.peakBytes());
+    m_context.positions += m_search.reached();
+}
+
+std::vector<Distances> WholeSpace::Search(const SearchSpec& spec) {
+    const auto started = std::chrono::steady_clock::now();
+    Run(spec, spec.name, {});
+    std::vector<Distances> result;
+    for (std::size_t i = 0; i < spec.keep.size(); ++i)
+        result.push_back(m_search.TwoPegDistances(static_cast<int>(i)));
+    m_marksOf = spec.name;
+    m_context.doneSearches += 1;
+    SearchProgress p;
+    p.finished = true;
+    p.seconds = SecondsSince(started);
+    m_context.Tell(p);
+    return result;
+}
+
+void WholeSpace::AfterSaved(const SearchSpec& spec) {
+    if (!m_context.checkpointDir.empty())
+        RemoveCheckpoint(m_context.FileOf(spec.name, ".layer"));
+}
+
+void WholeSpace::Run(const SearchSpec& spec, const std::string& name,
+                     const std::vector<Position>& watch) {
+    const std::vector<LayeredSearch::Seed> seeds = Seeds(spec);
+    const auto started = std::chrono::steady_clock::now();
+    const bool checkpoints = !m_context.checkpointDir.empty();
+    const std::uint64_t watchPrint = watch.empty() ? 0 : PositionsPrint(watch);
+    m_marksOf.clear();
+    m_search.SetStop([&] {
+        const bool stop = m_context.stop && m_context.stop();
+        if (checkpoints && (stop || SecondsSince(m_context.lastSaved) >=
+                                        m_context.layerEverySeconds)) {
+            SaveLayer(spec, name, watchPrint);
+        }
+        SearchProgress p;
+        p.layer = m_search.Here().distance;
+        m_context.Tell(p);
+        return stop;
+    });
+    bool resumed = false;
+    try {
+        resumed = checkpoints && Resume(spec, name, seeds, watch);
+        if (!resumed) m_search.Run(seeds, spec.keep, watch);
+    } catch (...) {
+        m_search.SetStop({});
+        throw;
+    }
+    m_search.SetStop({});
+    Account();
+    if (m_search.stopped()) throw SearchStopped("stopped in " + m_context.Where());
+    if (!resumed) {
+        m_context.searchSeconds += SecondsSince(started);
+        ++m_context.searchesRun;
+    }
+}
+
+void WholeSpace::SaveLayer(const SearchSpec& spec, const std::string& name,
+                           std::uint64_t watchPrint) {
+    const LayeredSearch::LayerPoint at = m_search.Here();
+    CheckpointHeader h;
+    h.kind = "layer";
+    h.version = 2;
+    h.Add("n", static_cast<std::uint64_t>(m_context.n))
+        .Add("search", name)
+        .Add("disks", static_cast<std::uint64_t>(m_k))
+        .Add("pairs", static_cast<std::uint64_t>(spec.keep.size()))
+        .Add("spec", Hex(SpecFingerprint(spec)))
+        .Add("watch", Hex(watchPrint))
+        .Add("layer", static_cast<std::uint64_t>(at.distance))
+        .Add("blocks", at.blocks);
+    CheckpointWriter file(m_context.FileOf(name, ".layer"), h);
+    m_search.WriteState([&](const void* data, std::size_t bytes) { file.Write(data, bytes); });
+    file.Commit();
+    m_context.lastSaved = std::chrono::steady_clock::now();
+    SearchProgress p;
+    p.layer = at.distance;
+    p.note = "layer " + std::to_string(at.distance) + " written to the checkpoint";
+    m_context.Tell(p);
+}
+
+bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
+                        const std::vector<LayeredSearch::Seed>& seeds,
+                        const std::vector<Position>& watch) {
+    const std::string path = m_context.FileOf(name, ".layer");
+    auto refused = [&path](const std::string& why) {
+        return CheckpointError("the layer state " + path + " is refused: " + why +
+                               "; remove it to run that search again from its start");
+    };
+    auto open = [&] {
+        try {
+            return CheckpointReader::Open(path);
+        } catch (const CheckpointError& e) {
+            throw refused(e.what());
+        }
+    };
+    std::optional<CheckpointReader> in = open();
+    if (!in) return false;
+    const CheckpointHeader& h = in->header();
+    const long long layer = NumberField(h, "layer");
+    const long long blocks = NumberField(h, "blocks");
+    const bool ours = h.kind == "layer" && h.version == 2 &&
+                      h.Field("n") == std::to_string(m_context.n) && h.Field("search") == name &&
+                      h.Field("disks") == std::to_string(m_k) &&
+                      h.Field("pairs") == std::to_string(spec.keep.size()) &&
+                      h.Field("spec") == Hex(SpecFingerprint(spec)) &&
+                      h.Field("watch") == Hex(watch.empty() ? 0 : PositionsPrint(watch)) &&
+                      layer >= 0 && layer <= INT32_MAX && blocks >= 0 &&
+                      static_cast<std::uint64_t>(blocks) <= LayeredSearch::BlockCount(m_k);
+    if (!ours) throw refused("its header is not that of " + name + " for n=" + std::to_string(m_context.n));
+    const LayeredSearch::LayerPoint at{static_cast<std::int32_t>(layer),
+                                       static_cast<std::uint64_t>(blocks)};
+    const std::uint64_t bytes =
+        LayeredSearch::StateBytes(m_k, static_cast<int>(spec.keep.size()), at.blocks);
+    if (in->bodyBytes() != bytes) {
+        throw refused("it holds " + std::to_string(in->bodyBytes()) +
+                      " bytes, its header says " + std::to_string(bytes));
+    }
+    std::uint64_t left = bytes;
+    try {
+        m_search.Resume(
+            seeds, spec.keep, at,
+            [&](void* data, std::size_t size) {
+                in->Read(data, size);
+                left -= size;
+                if (left > 0) return;
+                // All read: the checksum says whether any of it may be used.
+                in->Finish();
+                m_context.lastSaved = std::chrono::steady_clock::now();
+                SearchProgress p;
+                p.layer = at.distance;
+                p.loaded = true;
+                p.note = "resumed at layer " + std::to_string(at.distance);
+                m_context.Tell(p);
+            },
+            watch);
+    } catch (const std::invalid_argument& e) {
+        throw refused(e.what());
+    } catch (const CheckpointError& e) {
+        throw refused(e.what());
+    }
+    return true;
+}
+
+bool WholeSpace::LoadWalk(const SearchSpec& spec, std::uint64_t targetPrint,
+                          std::vector<Path>& paths) {
+    try {
+        std::optional<CheckpointReader> in =
+            CheckpointReader::Open(m_context.FileOf(spec.name, ".walk"));
+        if (!in) return false;
+        const CheckpointHeader& h = in->header();
+        const long long count = NumberField(h, "paths");
+        if (h.kind != "walk" || h.version != 1 || h.Field("search") != spec.name ||
+            h.Field("spec") != Hex(SpecFingerprint(spec)) ||
+            h.Field("targets") != Hex(targetPrint) || count < 0 || count > 64)
+            return false;
+        std::vector<Path> read(static_cast<std::size_t>(count));
+        for (Path& path : read) {
+            std::uint64_t length = 0;
+            in->Read(&length, sizeof length);
+            if (length > in->bodyBytes() / sizeof(Position)) return false;
+            path.resize(length);
+            in->Read(path.data(), length * sizeof(Position));
+        }
+        in->Finish();
+        paths = std::move(read);
+        return true;
+    } catch (const CheckpointError&) {
+        return false;  // found again, at the cost of one search
+    }
+}
+
+void WholeSpace::SaveWalk(const SearchSpec& spec, std::uint64_t targetPrint,
+                          const std::vector<Path>& paths) {
+    CheckpointHeader h;
+    h.kind = "walk";
+    h.version = 1;
+    h.Add("n", static_cast<std::uint64_t>(m_context.n))
+        .Add("search", spec.name)
+        .Add("spec", Hex(SpecFingerprint(spec)))
+        .Add("targets", Hex(targetPrint))
+        .Add("paths", static_cast<std::uint64_t>(paths.size()));
+    CheckpointWriter file(m_context.FileOf(spec.name, ".walk"), h);
+    for (const Path& path : paths) {
+        const std::uint64_t length = path.size();
+        file.Write(&length, sizeof length);
+        file.Write(path.data(), path.size() * sizeof(Position));
+    }
+    file.Commit();
+    m_context.lastSaved = std::chrono::steady_clock::now();
+}
+
+std::vector<Path> WholeSpace::WalkBack(const SearchSpec& spec,
+                                       const std::vector<WalkTarget>& targets) {
+    const bool checkpoints = !m_context.checkpointDir.empty();
+    const std::uint64_t targetPrint = TargetsPrint(targets);
+    std::vector<Path> paths;
+    if (checkpoints && LoadWalk(spec, targetPrint, paths)) return paths;
+    if (m_marksOf != spec.name) {
+        std::vector<Position> watch;
+        for (const WalkTarget& t : targets) watch.push_back(t.position);
+        const auto started = std::chrono::steady_clock::now();
+        const std::string name = spec.name + "-back";
+        Run(spec, name, watch);
+        if (checkpoints) RemoveCheckpoint(m_context.FileOf(name, ".layer"));
+        // Reached only as far as these targets: no other way back may use it.
+        m_marksOf.clear();
+        SearchProgress p;
+        p.finished = true;
+        p.seconds = SecondsSince(started);
+        p.note = "on the way back";
+        m_context.Tell(p);
+    }
+    auto atSeed = [&spec, this](Position x, std::int32_t v) {
+        for (const SeedTable& s : spec.seeds) {
+            const std::uint64_t mask = TwoPegMask(s.pair, x, m_k);
+            if (mask != kNotOnPair && s.table[mask] >= 0 && s.table[mask] + s.offset == v)
+                return true;
+        }
+        return false;
+    };
+    for (const WalkTarget& t : targets) {
+        Path path = m_search.WalkBack(t.position, t.distance, atSeed);
+        if (path.empty()) throw std::logic_error("no way back to a seed");
+        paths.push_back(std::move(path));
+    }
+    if (checkpoints) SaveWalk(spec, targetPrint, paths);
+    return paths;
+}
+
+}  // namespace pz::solver

@@ -1,0 +1,56 @@
+// The space of k disks held whole: one breadth-first search of the block
+// engine (LayeredSearch) over all 4^k positions. It is the exact search's
+// space for small n, and the smallest holder inside the slices for large n.
+//
+// With a checkpoint directory, the running search's state at a layer (its
+// kept distances, the layer's blocks and the marks) is written there when the
+// stop flag ends it and every so often while it runs, and a search that finds
+// its state there goes on from that layer. A state that is damaged or not the
+// running search's is refused, never used and never silently replaced. The
+// ways back are kept there too, once found, so that a stop on the way back
+// repeats none of the searches before it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "solver/SearchSpace.h"
+
+namespace pz::solver {
+
+class WholeSpace : public SearchSpace {
+public:
+    // search is over k disks; context outlives this.
+    WholeSpace(int k, LayeredSearch& search, SearchContext& context);
+
+    int disks() const override { return m_k; }
+    std::vector<Distances> Search(const SearchSpec& spec) override;
+    std::vector<Path> WalkBack(const SearchSpec& spec,
+                               const std::vector<WalkTarget>& targets) override;
+    int depth() const override { return 0; }
+    void AfterSaved(const SearchSpec& spec) override;
+
+private:
+    // Runs the search of spec (watching targets, for a way back) to its end,
+    // from its layer state when the checkpoint directory holds one.
+    void Run(const SearchSpec& spec, const std::string& name,
+             const std::vector<Position>& watch);
+    bool Resume(const SearchSpec& spec, const std::string& name,
+                const std::vector<LayeredSearch::Seed>& seeds,
+                const std::vector<Position>& watch);
+    void SaveLayer(const SearchSpec& spec, const std::string& name, std::uint64_t watchPrint);
+    bool LoadWalk(const SearchSpec& spec, std::uint64_t targetPrint, std::vector<Path>& paths);
+    void SaveWalk(const SearchSpec& spec, std::uint64_t targetPrint,
+                  const std::vector<Path>& paths);
+    std::vector<LayeredSearch::Seed> Seeds(const SearchSpec& spec) const;
+    void Account();
+
+    int m_k;
+    LayeredSearch& m_search;
+    SearchContext& m_context;
+    // The search whose complete marks the engine holds, if any: its way
+    // back needs no second run.
+    std::string m_marksOf;
+};
+
+}  // namespace pz::solver
