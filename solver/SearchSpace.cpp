@@ -1,5 +1,6 @@
 #include "solver/SearchSpace.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "solver/Checkpoint.h"
@@ -46,10 +47,17 @@ std::string SearchContext::Where() const {
 void SearchContext::Tell(SearchProgress p) const {
     if (!progress) return;
     p.where = Where();
-    if (searchesRun > 0 && plannedSearches > doneSearches)
-        p.secondsLeft = (plannedSearches - doneSearches) * (searchSeconds / searchesRun);
-    else if (plannedSearches > 0 && doneSearches >= plannedSearches)
-        p.secondsLeft = 0;
+    p.secondsLeft = -1;
+    if (!wayBack && searchesRun > 0 && plannedSearches > doneSearches) {
+        // The searches left at the mean time of those run here, less what
+        // the running one has done already.
+        const double mean = searchSeconds / searchesRun;
+        const double running = std::chrono::duration<double>(
+                                   std::chrono::steady_clock::now() - searchStarted)
+                                   .count();
+        p.secondsLeft =
+            std::max(0.0, (plannedSearches - doneSearches) * mean - std::min(running, mean));
+    }
     progress(p);
 }
 
@@ -112,10 +120,13 @@ std::vector<Distances> SearchSpace::SearchOrLoad(SearchContext& context, const S
     std::vector<Distances> result;
     if (context.LoadResult(spec, disks(), result)) {
         context.doneSearches += PlannedSearches(disks(), depth(), spec);
-        SearchProgress p;
-        p.loaded = true;
-        p.finished = true;
-        context.Tell(p);
+        // On the way back every search's result is read again: not news.
+        if (!context.wayBack) {
+            SearchProgress p;
+            p.loaded = true;
+            p.finished = true;
+            context.Tell(p);
+        }
         AfterSaved(spec);
         return result;
     }

@@ -110,6 +110,9 @@ public:
     double doneSearches = 0;
     double searchSeconds = 0;  // spent in the searches done here, not loaded
     int searchesRun = 0;
+    // When the running search of the whole space of the smallest holder began.
+    std::chrono::steady_clock::time_point searchStarted = std::chrono::steady_clock::now();
+    bool wayBack = false;  // the estimate covers the passes, not the way back
     void Tell(SearchProgress p) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -134,6 +135,7 @@ private:
         const std::uint64_t full = (std::uint64_t{1} << m_k) - 1;
         const Position b = TwoPegPosition(kEndPegs, m_bestMask, m_k);
         const Position mb = Mirror(b, m_k);
+        m_context.wayBack = true;
         m_context.levels = {{"the way back from B", 0, 0}};
         const std::vector<Path> fromB = m_space->WalkBack(
             m_toB, {{b, m_f[m_bestMask]}, {mb, m_f[full ^ m_bestMask]}});
@@ -254,6 +256,17 @@ std::uint64_t CheckpointBytesHeld(int n, const std::string& dir) {
         if (!sizeError && entry.path().filename().string().rfind(prefix, 0) == 0) bytes += size;
     }
     return bytes;
+}
+
+double EstimatedSeconds(int n, int depth, int threads) {
+    if (n <= 1) return 0;
+    depth = ClampDepth(n, depth);
+    // 20 disks by slices: searches of 4^18 positions took 1,151 to 1,179 s on
+    // two threads, about 17 ns a position; one thread took about 1.3 times as long.
+    const double perPosition = threads == 1 ? 22e-9 : 17e-9;
+    // The way back re-runs about one search per level, each only part way.
+    const double searches = PlannedSolveSearches(n, depth) + depth + 1;
+    return searches * std::ldexp(1.0, 2 * (n - 1 - depth)) * perPosition;
 }
 
 double PlannedSolveSearches(int n, int depth) {

@@ -88,5 +88,9 @@ std::uint64_t CheckpointBytesHeld(int n, const std::string& dir);
 // Searches of the whole space of the smallest holder, planned for n disks at
 // a depth (the way back not counted).
 double PlannedSolveSearches(int n, int depth);
+// The wall time a solve is expected to take with `threads` threads (0: every
+// core), the way back included, at the speed of the block engine measured on
+// the 2 cores this was written on; a guide, not a promise.
+double EstimatedSeconds(int n, int depth, int threads);
 
 }  // namespace pz::solver

@@ -91,6 +91,7 @@ void WholeSpace::Run(const SearchSpec& spec, const std::string& name,
                      const std::vector<Position>& watch) {
     const std::vector<LayeredSearch::Seed> seeds = Seeds(spec);
     const auto started = std::chrono::steady_clock::now();
+    m_context.searchStarted = started;
     const bool checkpoints = !m_context.checkpointDir.empty();
     const std::uint64_t watchPrint = watch.empty() ? 0 : PositionsPrint(watch);
     m_marksOf.clear();
@@ -275,7 +276,6 @@ std::vector<Path> WholeSpace::WalkBack(const SearchSpec& spec,
         SearchProgress p;
         p.finished = true;
         p.seconds = SecondsSince(started);
-        p.note = "on the way back";
         m_context.Tell(p);
     }
     auto atSeed = [&spec, this](Position x, std::int32_t v) {

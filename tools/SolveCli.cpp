@@ -29,6 +29,7 @@
 #include "records/RecordFormat.h"
 #include "solver/DistributedSearch.h"
 #include "solver/Checkpoint.h"
+#include "solver/ProgressLine.h"
 #include "solver/ThreePassSearch.h"
 #include "solver/HopPlanner.h"
 #include "solver/MpiSession.h"
@@ -358,13 +359,21 @@ Room AgreedRoom(const std::string& checkpointDir = {}) {
 
 // Said on standard error before a search starts, so that a long run shows at
 // once what it is going to take.
-void SayPlan(int n, const Plan& plan, const Room& room) {
+void SayPlan(int n, const Plan& plan, const Room& room, int threads) {
     std::fprintf(stderr,
                  "pz-solve: the exact search for n=%d (%s) expects to use %s of memory at its "
                  "peak (%s leaves %s) and %s of disk\n",
                  n, MethodName(plan).c_str(),
                  Bytes(plan.memory).c_str(), room.limit.c_str(), Bytes(room.bytes).c_str(),
                  Bytes(plan.disk).c_str());
+    const double hours = pz::solver::EstimatedSeconds(n, plan.depth, threads) / 3600;
+    if (plan.method == Method::Sliced && hours >= 0.1) {
+        std::fprintf(stderr,
+                     "pz-solve: about %.0f searches of 4^%d positions, the way back included: "
+                     "about %.1f hours at the speed measured on 2 cores\n",
+                     pz::solver::PlannedSolveSearches(n, plan.depth) + plan.depth + 1,
+                     n - 1 - plan.depth, hours);
+    }
 }
 
 // Set by SIGINT or SIGTERM: the search by slices ends after its current
@@ -421,19 +430,19 @@ pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
     options.checkpointDir = o.checkpoint;
     if (o.checkpointEvery > 0) options.layerEverySeconds = o.checkpointEvery * 60.0;
     options.stop = [] { return g_stop.load(); };
+    std::optional<pz::solver::ProgressLine> line;
     if (!o.quiet) {
-        options.progress = [](const pz::solver::SearchProgress& p) {
-            if (p.layer >= 0 && p.note.empty()) return;
-            if (p.loaded && p.finished) {
-                std::fprintf(stderr, "pz-solve: %s: read from the checkpoint\n", p.where.c_str());
-            } else if (!p.note.empty() || p.seconds >= 1) {
-                std::fprintf(stderr, "pz-solve: %s%s%s: %.1f s, %s so far\n", p.where.c_str(),
-                             p.note.empty() ? "" : ": ", p.note.c_str(), p.seconds,
-                             Bytes(MaxResidentBytes()).c_str());
-            }
-        };
+        line.emplace(stderr, ::isatty(STDERR_FILENO) == 1, pz::solver::ProgressLine::Clock{},
+                     [] { return Bytes(MaxResidentBytes()); });
+        options.progress = [&line](const pz::solver::SearchProgress& p) { line->Tell(p); };
     }
     CatchStopSignals();
+    struct CloseLine {
+        std::optional<pz::solver::ProgressLine>& line;
+        ~CloseLine() {
+            if (line) line->Close();
+        }
+    } closeLine{line};
     return pz::solver::SolveExact(n, options);
 }
 
@@ -451,7 +460,7 @@ int RunTable(const Options& o) {
         }
         largest = plan;
     }
-    SayPlan(o.tableMax, largest, room);
+    SayPlan(o.tableMax, largest, room, o.threads);
     pz::engine::PuzzleState tables;
     tables.InitTables();
     std::printf("%3s %9s %9s %10s %10s %10s  %s\n", "n", "minimum", "table", "seconds", "peak",
@@ -529,7 +538,7 @@ int RunSolve(const Options& o) {
         return kNoMemory;
     }
     if (!o.bestKnown && reach) {
-        if (n > 0) SayPlan(n, plan, room);
+        if (n > 0) SayPlan(n, plan, room, o.threads);
         const pz::solver::ExactSolution s = Solve(n, plan, o);
         moves = s.moves;
         char buf[160];
