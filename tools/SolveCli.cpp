@@ -86,7 +86,7 @@ public:
         : m_o(options), m_mpi(mpi) {}
 
     // The exit status; the search's own failures said on standard error.
-    int Run();
+    int Run() const;
 
 private:
     // The calls into the exact search, all here: what each way of holding
@@ -95,7 +95,13 @@ private:
     solver::ExactSolution Search(int n, const Plan& plan) const;
     solver::SlicedOptions SlicedSettings() const;
 
+    struct TableTally {
+        int differences = 0;
+        int faults = 0;
+    };
     int RunTable() const;
+    void PrintTableRow(int n, const Plan& plan, const pz::engine::PuzzleState& tables,
+                       TableTally& tally) const;
     int RunSolve() const;
     // The exact solution where the plan reaches, else the hop plan's; the
     // first line's words for it in kind.
@@ -138,9 +144,9 @@ solver::ExactSolution SolveCommand::Search(int n, const Plan& plan) const {
         solver::ExactSolution s = solver::SolveDistributed(n, m_mpi->exchange(), true, -1, &t);
         if (!m_o.quiet && n > 0) {
             std::fprintf(stderr,
-                         "pz-solve: n=%d over %s: %" PRIu64 " layers; the first process sent %s "
-                         "to the others (at most %s after one layer) and spent %.2f s in the "
-                         "exchanges\n",
+                         "pz-solve: n=%d over %s: %" PRIu64 " layers; the first "
+                         "process sent %s to the others (at most %s after one layer) and spent "
+                         "%.2f s in the exchanges\n",
                          n, solver::ProcessCount(ranks()).c_str(), t.layers,
                          solver::Bytes(t.bytesSent).c_str(),
                          solver::Bytes(t.mostBytesInLayer).c_str(), t.exchangeSeconds);
@@ -214,32 +220,8 @@ int SolveCommand::RunTable() const {
     tables.InitTables();
     std::printf("%3s %9s %9s %10s %10s %10s  %s\n", "n", "minimum", "table", "seconds", "peak",
                 "maxrss", "note");
-    int differences = 0;
-    int faults = 0;
-    for (int n = 1; n <= m_o.tableMax; ++n) {
-        const solver::ExactSolution s = Search(n, PlanFor(n, room));
-        pz::engine::PuzzleState play;
-        play.InitTables();
-        const solver::Replay replay = solver::ReplayMoves(play, n, s.moves);
-        std::string note;
-        if (!replay.legal || !replay.solved || replay.total != s.minimum) {
-            note = "SOLUTION DOES NOT REPLAY: " + replay.problem;
-            ++faults;
-        }
-        const std::int32_t target = tables.m_target[n];
-        if (target == 0) {
-            note += note.empty() ? "no value in the game's table" : "";
-        } else if (target != s.minimum) {
-            note += "DIFFERS from the game's table";
-            ++differences;
-        } else if (note.empty()) {
-            note = "equals the game's table";
-        }
-        std::printf("%3d %9" PRId64 " %9d %10.2f %10s %10s  %s\n", n, s.minimum, target,
-                    s.stats.seconds, solver::Bytes(s.stats.peakBytes).c_str(),
-                    solver::Bytes(MaxResidentBytes()).c_str(), note.c_str());
-        std::fflush(stdout);
-    }
+    TableTally tally;
+    for (int n = 1; n <= m_o.tableMax; ++n) PrintTableRow(n, PlanFor(n, room), tables, tally);
     if (m_mpi != nullptr) {
         std::printf(
             "processes: %d; peak: the largest process's marks, distances and lists; maxrss: "
@@ -252,9 +234,37 @@ int SolveCommand::RunTable() const {
             m_o.threads > 0 ? m_o.threads
                             : static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     }
-    std::printf("differences from the game's table: %d\n", differences);
-    if (faults > 0) return tools::kNoReplay;
-    return differences > 0 ? tools::kDiffers : tools::kSolved;
+    std::printf("differences from the game's table: %d\n", tally.differences);
+    if (tally.faults > 0) return tools::kNoReplay;
+    return tally.differences > 0 ? tools::kDiffers : tools::kSolved;
+}
+
+// One row of the table: n's search, its solution replayed, its minimum held
+// against the game's table.
+void SolveCommand::PrintTableRow(int n, const Plan& plan, const pz::engine::PuzzleState& tables,
+                                 TableTally& tally) const {
+    const solver::ExactSolution s = Search(n, plan);
+    pz::engine::PuzzleState play;
+    play.InitTables();
+    const solver::Replay replay = solver::ReplayMoves(play, n, s.moves);
+    std::string note;
+    if (!replay.legal || !replay.solved || replay.total != s.minimum) {
+        note = "SOLUTION DOES NOT REPLAY: " + replay.problem;
+        ++tally.faults;
+    }
+    const std::int32_t target = tables.m_target[n];
+    if (target == 0) {
+        note += note.empty() ? "no value in the game's table" : "";
+    } else if (target != s.minimum) {
+        note += "DIFFERS from the game's table";
+        ++tally.differences;
+    } else if (note.empty()) {
+        note = "equals the game's table";
+    }
+    std::printf("%3d %9" PRId64 " %9d %10.2f %10s %10s  %s\n", n, s.minimum, target,
+                s.stats.seconds, solver::Bytes(s.stats.peakBytes).c_str(),
+                solver::Bytes(MaxResidentBytes()).c_str(), note.c_str());
+    std::fflush(stdout);
 }
 
 std::vector<Move> SolveCommand::FindMoves(const Plan& plan, const Room& room,
@@ -348,7 +358,7 @@ int SolveCommand::WriteRecord(const std::vector<Move>& moves) const {
     return tools::kFileNotWritten;
 }
 
-int SolveCommand::Run() {
+int SolveCommand::Run() const {
     try {
         return m_o.tableMax > 0 ? RunTable() : RunSolve();
     } catch (const solver::SearchStopped&) {
@@ -422,6 +432,6 @@ int main(int argc, char** argv) {
     const int status = SolveCommand(o, mpi.get()).Run();
     // A solution cut short on a full disk must not pass for the whole one;
     // told apart from a FILE that could not be written, which says so first.
-    return args.Finish(status, status == tools::kFileNotWritten ? status
-                                                                : tools::kOutputNotWritten);
+    return args.Finish(status,
+                       status == tools::kFileNotWritten ? status : tools::kOutputNotWritten);
 }

@@ -19,8 +19,7 @@ std::optional<std::string> Conflict(const SolveOptions& o, const std::vector<std
     } else {
         if (words.empty()) return "missing N, the number of disks";
         if (words.size() > 1) return "too many arguments: one N only";
-        if (o.n < 0)
-            return "N must be a whole number from 0 to 32, not '" + words[0] + "'";
+        if (o.n < 0) return "N must be a whole number from 0 to 32, not '" + words[0] + "'";
         if (o.bestKnown && o.exact) return "--best-known and --exact exclude each other";
         if (o.recordGiven && o.n == 0) return "a game record needs 1 to 32 disks";
         if (o.bestKnown && !o.checkpoint.empty()) return "--best-known has nothing to checkpoint";
@@ -67,7 +66,8 @@ std::optional<int> ReadSolveOptions(ArgumentReader& args, bool distributed, Solv
             o.checkpoint = *v;
         } else if (args.AtOption("--checkpoint-every")) {
             if (!count(1, 100000, o.checkpointEvery))
-                return args.UsageError("--checkpoint-every needs a whole number of minutes, 1 or more");
+                return args.UsageError(
+                    "--checkpoint-every needs a whole number of minutes, 1 or more");
         } else if (args.AtOption("--table")) {
             if (!count(1, engine::kMaxDisks, o.tableMax))
                 return args.UsageError("--table needs a disk count from 1 to 32");
