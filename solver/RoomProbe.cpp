@@ -48,14 +48,14 @@ RoomSources RoomSources::ThisProcess() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0)
-        sources.machineBytes = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+        sources.machineBytes =
+            static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
     return sources;
 }
 
 Room ProbeRoom(const RoomSources& sources, const std::string& checkpointDir) {
-    const std::string root = sources.root.empty() || sources.root.back() != '/'
-                                 ? sources.root + "/"
-                                 : sources.root;
+    const std::string root =
+        sources.root.empty() || sources.root.back() != '/' ? sources.root + "/" : sources.root;
     Room room;
     struct statvfs fs {};
     if (!checkpointDir.empty() && ::statvfs(checkpointDir.c_str(), &fs) == 0)

@@ -41,21 +41,33 @@ TEST(RoomProbe, TheLeastLimitWinsAndIsNamed) {
     };
     const std::uint64_t none = UINT64_MAX;
     const Case cases[] = {
-        {"available memory alone", {{"proc/meminfo", MemInfo(8 * 1024 * 1024)}}, none,
-         8192 * kMiB, "the system's available memory"},
+        {"available memory alone",
+         {{"proc/meminfo", MemInfo(8 * 1024 * 1024)}},
+         none,
+         8192 * kMiB,
+         "the system's available memory"},
         {"no MemAvailable line: the machine's memory",
-         {{"proc/meminfo", "MemTotal: 1024 kB\n"}}, none, 3000 * kMiB, "the machine's memory"},
+         {{"proc/meminfo", "MemTotal: 1024 kB\n"}},
+         none,
+         3000 * kMiB,
+         "the machine's memory"},
         {"ulimit -v less what the process already maps",
          {{"proc/meminfo", MemInfo(8 * 1024 * 1024)},
           {"proc/self/status", "Name:\tpz-solve\nVmPeak:\t  300000 kB\nVmSize:\t   102400 kB\n"}},
-         600 * kMiB, 500 * kMiB, "the address-space limit (ulimit -v)"},
+         600 * kMiB,
+         500 * kMiB,
+         "the address-space limit (ulimit -v)"},
         {"ulimit -v already used up",
          {{"proc/meminfo", MemInfo(8 * 1024 * 1024)},
           {"proc/self/status", "VmSize:\t 1048576 kB\n"}},
-         600 * kMiB, 0, "the address-space limit (ulimit -v)"},
+         600 * kMiB,
+         0,
+         "the address-space limit (ulimit -v)"},
         {"ulimit -v above the available memory",
          {{"proc/meminfo", MemInfo(1024 * 1024)}, {"proc/self/status", "VmSize:\t 1024 kB\n"}},
-         4096 * kMiB, 1024 * kMiB, "the system's available memory"},
+         4096 * kMiB,
+         1024 * kMiB,
+         "the system's available memory"},
         // The group's own memory.max is "max"; the one above it caps it.
         {"a parent group's memory.max less its use",
          {{"proc/meminfo", MemInfo(8 * 1024 * 1024)},
@@ -64,20 +76,26 @@ TEST(RoomProbe, TheLeastLimitWinsAndIsNamed) {
           {"sys/fs/cgroup/jobs/run1/memory.current", "100\n"},
           {"sys/fs/cgroup/jobs/memory.max", std::to_string(1024 * kMiB) + "\n"},
           {"sys/fs/cgroup/jobs/memory.current", std::to_string(256 * kMiB) + "\n"}},
-         none, 768 * kMiB, "the control group's memory.max"},
+         none,
+         768 * kMiB,
+         "the control group's memory.max"},
         {"the lower of two groups on the path",
          {{"proc/meminfo", MemInfo(8 * 1024 * 1024)},
           {"proc/self/cgroup", "0::/a/b\n"},
           {"sys/fs/cgroup/a/b/memory.max", std::to_string(200 * kMiB)},
           {"sys/fs/cgroup/a/memory.max", std::to_string(900 * kMiB)},
           {"sys/fs/cgroup/memory.max", std::to_string(100 * kMiB)}},
-         none, 100 * kMiB, "the control group's memory.max"},
+         none,
+         100 * kMiB,
+         "the control group's memory.max"},
         {"a group over its max leaves nothing",
          {{"proc/meminfo", MemInfo(8 * 1024 * 1024)},
           {"proc/self/cgroup", "0::/a\n"},
           {"sys/fs/cgroup/a/memory.max", "1000"},
           {"sys/fs/cgroup/a/memory.current", "5000"}},
-         none, 0, "the control group's memory.max"},
+         none,
+         0,
+         "the control group's memory.max"},
         // cgroup v1 lines name controllers; only the v2 line "0::" is read.
         // A figure that is no number sets no limit.
         {"v1 lines and figures that are no number are passed over",
@@ -85,18 +103,24 @@ TEST(RoomProbe, TheLeastLimitWinsAndIsNamed) {
           {"proc/self/cgroup", "4:memory:/a\n1:name=systemd:/a\n0::/b\n"},
           {"sys/fs/cgroup/a/memory.max", std::to_string(10 * kMiB)},
           {"sys/fs/cgroup/b/memory.max", "lots\n"}},
-         none, 8192 * kMiB, "the system's available memory"},
+         none,
+         8192 * kMiB,
+         "the system's available memory"},
         {"a path the kernel never writes ends the walk",
          {{"proc/meminfo", MemInfo(8 * 1024 * 1024)},
           {"proc/self/cgroup", "0::relative\n"},
           {"sys/fs/cgroup/memory.max", std::to_string(10 * kMiB)}},
-         none, 8192 * kMiB, "the system's available memory"},
+         none,
+         8192 * kMiB,
+         "the system's available memory"},
         {"all three: the address space is least",
          {{"proc/meminfo", MemInfo(2 * 1024 * 1024)},
           {"proc/self/status", "VmSize:\t 0 kB\n"},
           {"proc/self/cgroup", "0::/\n"},
           {"sys/fs/cgroup/memory.max", std::to_string(1024 * kMiB)}},
-         512 * kMiB, 512 * kMiB, "the address-space limit (ulimit -v)"},
+         512 * kMiB,
+         512 * kMiB,
+         "the address-space limit (ulimit -v)"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -130,8 +154,7 @@ TEST(RoomProbe, DiskOfTheCheckpointDirectorySurvivesAMemoryLimit) {
     EXPECT_GT(room.disk, 0u);
     EXPECT_LT(room.disk, UINT64_MAX);
     // The file system may change a little between the two looks.
-    EXPECT_NEAR(static_cast<double>(room.disk), static_cast<double>(space.available),
-                64.0 * kMiB);
+    EXPECT_NEAR(static_cast<double>(room.disk), static_cast<double>(space.available), 64.0 * kMiB);
 }
 
 // This process's own room, read from the real /proc: some memory, named.

@@ -62,22 +62,19 @@ TEST(SearchPlan, MethodForCostsAndRoom) {
         {"checkpoints are the slices' even where the whole fits",
          WithCheckpoint(Costs(16), 10 * kGiB, 0), RoomOf(64 * kGiB, 10 * kGiB), Method::Sliced,
          100 * kMiB, "by slices"},
-        {"checkpoints a byte beyond the free disk",
-         WithCheckpoint(Costs(16), 10 * kGiB, 0), RoomOf(64 * kGiB, 10 * kGiB - 1),
-         Method::OutOfReach, 100 * kMiB,
+        {"checkpoints a byte beyond the free disk", WithCheckpoint(Costs(16), 10 * kGiB, 0),
+         RoomOf(64 * kGiB, 10 * kGiB - 1), Method::OutOfReach, 100 * kMiB,
          "the checkpoints for n=16 would need 10.0 GiB of disk; the checkpoint directory's "
          "file system has 10.0 GiB free, and its checkpoints for n=16 hold 0.0 KiB"},
         {"a resumed run counts what its checkpoints already hold",
          WithCheckpoint(Costs(16), 10 * kGiB, 6 * kGiB), RoomOf(64 * kGiB, 4 * kGiB),
          Method::Sliced, 100 * kMiB, "by slices"},
-        {"held checkpoints a byte short",
-         WithCheckpoint(Costs(16), 10 * kGiB, 6 * kGiB - 1), RoomOf(64 * kGiB, 4 * kGiB),
-         Method::OutOfReach, 100 * kMiB, "hold 6.0 GiB"},
+        {"held checkpoints a byte short", WithCheckpoint(Costs(16), 10 * kGiB, 6 * kGiB - 1),
+         RoomOf(64 * kGiB, 4 * kGiB), Method::OutOfReach, 100 * kMiB, "hold 6.0 GiB"},
         // No figure for the directory's disk (statvfs failed): held bytes
         // must not wrap the free space round to a small number.
-        {"no disk figure with checkpoints held",
-         WithCheckpoint(Costs(16), 10 * kGiB, 6 * kGiB), RoomOf(64 * kGiB), Method::Sliced,
-         100 * kMiB, "by slices"},
+        {"no disk figure with checkpoints held", WithCheckpoint(Costs(16), 10 * kGiB, 6 * kGiB),
+         RoomOf(64 * kGiB), Method::Sliced, 100 * kMiB, "by slices"},
         {"one process of an mpirun start", OverRanks(Costs(16), 1), RoomOf(150 * kMiB),
          Method::Distributed, 150 * kMiB, "over 1 process"},
         {"three processes", OverRanks(Costs(16), 3), RoomOf(150 * kMiB), Method::Distributed,
@@ -91,8 +88,8 @@ TEST(SearchPlan, MethodForCostsAndRoom) {
         const Plan plan = ChoosePlan(c.costs, c.room);
         EXPECT_EQ(plan.method, c.method) << c.name;
         EXPECT_EQ(plan.memory, c.memory) << c.name;
-        const std::string said = plan.method == Method::OutOfReach ? TooLarge(plan, c.room)
-                                                                   : MethodName(plan);
+        const std::string said =
+            plan.method == Method::OutOfReach ? TooLarge(plan, c.room) : MethodName(plan);
         EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
     }
 }
@@ -108,9 +105,14 @@ TEST(SearchPlan, SummarySaysMemoryLimitAndDisk) {
 
 TEST(SearchPlan, BinaryUnits) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0.0 KiB"},          {1023, "1.0 KiB"},          {1024 * 1023, "1023.0 KiB"},
-        {kMiB, "1.0 MiB"},       {276 * kMiB, "276.0 MiB"},  {static_cast<std::uint64_t>(4.3 * kGiB), "4.3 GiB"},
-        {1024 * kGiB, "1.0 TiB"}, {UINT64_MAX, "16.0 EiB"},
+        {0, "0.0 KiB"},
+        {1023, "1.0 KiB"},
+        {1024 * 1023, "1023.0 KiB"},
+        {kMiB, "1.0 MiB"},
+        {276 * kMiB, "276.0 MiB"},
+        {static_cast<std::uint64_t>(4.3 * kGiB), "4.3 GiB"},
+        {1024 * kGiB, "1.0 TiB"},
+        {UINT64_MAX, "16.0 EiB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(Bytes(bytes), text) << bytes;
 }

@@ -114,8 +114,8 @@ TEST(SolveHelp, ManPageExitStatusesAreTheProgramsOwn) {
         EXPECT_EQ(it->second, text) << "status " << status << " means something else there";
     }
     for (const auto& [status, text] : page)
-        EXPECT_TRUE(code.count(status) == 1) << "the manual page's status " << status
-                                             << " is none the program returns: " << text;
+        EXPECT_TRUE(code.count(status) == 1)
+            << "the manual page's status " << status << " is none the program returns: " << text;
 }
 
 // The help's table is the code's, one status a paragraph, in order.
