@@ -95,7 +95,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MpiSession> JoinMpiIfLaunched(int& argc, char**& argv) {
-    const LaunchSigns signs = ReadLaunchSigns([](const char* name) { return std::getenv(name); });
+    const LaunchSigns signs = ReadLaunchSigns();
     if (!signs.launched) return nullptr;
     Check(MPI_Init(&argc, &argv), "MPI_Init");
     auto session = std::make_unique<Session>();

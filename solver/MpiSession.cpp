@@ -1,5 +1,6 @@
 #include "solver/MpiSession.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace pz::solver {
@@ -7,8 +8,8 @@ namespace pz::solver {
 namespace {
 
 // A whole number from the environment; -1 when absent or not one.
-long long EnvNumber(const std::function<const char*(const char*)>& getenv, const char* name) {
-    const char* text = getenv(name);
+long long EnvNumber(const char* name) {
+    const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0') return -1;
     try {
         std::size_t used = 0;
@@ -21,12 +22,12 @@ long long EnvNumber(const std::function<const char*(const char*)>& getenv, const
 
 }  // namespace
 
-LaunchSigns ReadLaunchSigns(const std::function<const char*(const char*)>& getenv) {
+LaunchSigns ReadLaunchSigns() {
     LaunchSigns signs;
     for (const char* name : {"PMIX_RANK", "PMI_RANK", "PMI_SIZE"})
-        signs.launched = signs.launched || getenv(name) != nullptr;
-    signs.severalProcesses = EnvNumber(getenv, "PMIX_RANK") > 0 ||
-                             EnvNumber(getenv, "PMI_RANK") > 0 || EnvNumber(getenv, "PMI_SIZE") > 1;
+        signs.launched = signs.launched || std::getenv(name) != nullptr;
+    signs.severalProcesses =
+        EnvNumber("PMIX_RANK") > 0 || EnvNumber("PMI_RANK") > 0 || EnvNumber("PMI_SIZE") > 1;
     return signs;
 }
 

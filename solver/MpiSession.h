@@ -3,7 +3,6 @@
 // MpiExchange.cpp sees MPI itself (NoMpi.cpp stands in where MPI is absent).
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -28,7 +27,7 @@ struct LaunchSigns {
     bool launched = false;
     bool severalProcesses = false;  // a rank above 0, or a job size above 1
 };
-LaunchSigns ReadLaunchSigns(const std::function<const char*(const char*)>& getenv);
+LaunchSigns ReadLaunchSigns();
 
 // Thrown when a launcher started this process as one of several but the MPI
 // library this program was built with (or its build without MPI) sees it
@@ -38,11 +37,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A plain start runs as one process: null, without starting MPI, which costs
-// a second and more address space than a tight ulimit -v leaves. Under a
-// launcher the MPI library joins the job and says how many processes share
-// it (one included); MpiJobError when it cannot join the others. May take
-// MPI's own arguments out of argc and argv.
+// A plain start runs as one process: null, without starting MPI, which
+// would take most of a second, fork a helper daemon and need more address
+// space than a tight ulimit -v leaves. Under a launcher the MPI library joins
+// the job and says how many processes share it (one included); MpiJobError
+// when it cannot join the others. May take MPI's own arguments out of argc
+// and argv.
 std::unique_ptr<MpiSession> JoinMpiIfLaunched(int& argc, char**& argv);
 
 }  // namespace pz::solver
