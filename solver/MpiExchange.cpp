@@ -94,12 +94,21 @@ private:
 
 }  // namespace
 
-bool MpiBuiltIn() { return true; }
-
 std::unique_ptr<MpiSession> JoinMpiIfLaunched(int& argc, char**& argv) {
-    if (std::getenv("OMPI_COMM_WORLD_SIZE") == nullptr) return nullptr;
+    const LaunchSigns signs = ReadLaunchSigns();
+    if (!signs.launched) return nullptr;
     Check(MPI_Init(&argc, &argv), "MPI_Init");
-    return std::make_unique<Session>();
+    auto session = std::make_unique<Session>();
+    // A launcher of another MPI than this library's: the library finds no
+    // job to join and starts this process alone, as it would any plain start.
+    if (session->exchange().size() == 1 && signs.severalProcesses) {
+        session.reset();  // MPI_Finalize
+        throw MpiJobError(
+            "started by a launcher as one of several processes, but the MPI library this "
+            "program was built with sees it alone (a launcher of another MPI?): each would "
+            "solve alone");
+    }
+    return session;
 }
 
 }  // namespace pz::solver

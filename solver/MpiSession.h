@@ -1,9 +1,10 @@
-// The MPI job this process is a rank of, when it was started by mpirun and
-// the program was built with MPI; behind a plain C++ interface, so that only
+// The MPI job this process is a rank of, when a launcher started it and the
+// program was built with MPI; behind a plain C++ interface, so that only
 // MpiExchange.cpp sees MPI itself (NoMpi.cpp stands in where MPI is absent).
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 
 #include "solver/Exchange.h"
 
@@ -18,13 +19,30 @@ public:
     [[noreturn]] virtual void Abort(int status) = 0;
 };
 
-// True when this program was built with MPI.
-bool MpiBuiltIn();
+// What a launcher tells the processes it starts, through the environment of
+// the process-management interface every MPI library reads at its start:
+// PMIx (PMIX_RANK) or PMI-1/PMI-2 (PMI_RANK, PMI_SIZE). A plain start has
+// none of it.
+struct LaunchSigns {
+    bool launched = false;
+    bool severalProcesses = false;  // a rank above 0, or a job size above 1
+};
+LaunchSigns ReadLaunchSigns();
 
-// Joins the MPI job when the program was started by mpirun (Open MPI sets
-// OMPI_COMM_WORLD_SIZE in every rank's environment) and built with MPI;
-// otherwise null, and the program runs as one process. May take MPI's own
-// arguments out of argc and argv.
+// Thrown when a launcher started this process as one of several but the MPI
+// library this program was built with (or its build without MPI) sees it
+// alone: each process would solve the whole problem by itself.
+class MpiJobError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A plain start runs as one process: null, without starting MPI, which
+// would take most of a second, fork a helper daemon and need more address
+// space than a tight ulimit -v leaves. Under a launcher the MPI library joins
+// the job and says how many processes share it (one included); MpiJobError
+// when it cannot join the others. May take MPI's own arguments out of argc
+// and argv.
 std::unique_ptr<MpiSession> JoinMpiIfLaunched(int& argc, char**& argv);
 
 }  // namespace pz::solver

@@ -48,10 +48,10 @@ int ArgumentReader::UsageError(const std::string& what) const {
     return kUsageError;
 }
 
-int ArgumentReader::Finish(int status) const {
+int ArgumentReader::Finish(int status, int unwritten) const {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: cannot write to standard output\n", m_tool.c_str());
-        return 2;
+        return unwritten;
     }
     return status;
 }

@@ -41,9 +41,9 @@ public:
     int UsageError(const std::string& what) const;
     // The exit status once the tool has written its output: `status`, unless
     // standard output did not take all of it (a full disk), which is said on
-    // standard error and gives status 2, so a table cut short never passes
-    // for the whole one.
-    int Finish(int status) const;
+    // standard error and gives `unwritten` (pz-records: 2), so a table cut
+    // short never passes for the whole one.
+    int Finish(int status, int unwritten = kUsageError) const;
 
 private:
     std::string m_tool;

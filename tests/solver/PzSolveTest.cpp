@@ -180,7 +180,8 @@ TEST_F(PzSolve, UsageErrorsAndHelp) {
 TEST_F(PzSolve, BeyondTheMemoryTheExactSearchSaysHowMuchItNeeds) {
     const test::ProgramRun run = Solve({"24", "--exact", "--quiet"});
     EXPECT_EQ(run.status, 7);
-    EXPECT_NE(run.err.find("built for at most"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("would need"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("of memory even by slices"), std::string::npos) << run.err;
     const test::ProgramRun fallback = Solve({"24", "--quiet"});
     EXPECT_EQ(fallback.status, 0);
     EXPECT_NE(fallback.out.find("the best known"), std::string::npos) << fallback.out;
@@ -198,14 +199,18 @@ TEST_F(PzSolve, UnderAnAddressSpaceLimitTheMemoryMessageAndItsStatus) {
         const char* out;  // found on standard output
     };
     const Case cases[] = {
-        {"--exact beyond the limit", "ulimit -v 200000; exec \"$0\" 17 --exact --quiet", 7,
+        {"--exact beyond the limit", "ulimit -v 25000; exec \"$0\" 18 --exact --quiet", 7,
          "the address-space limit (ulimit -v) leaves", ""},
-        {"the best known instead", "ulimit -v 200000; exec \"$0\" 17 --quiet", 0, "",
+        {"the best known instead", "ulimit -v 25000; exec \"$0\" 18 --quiet", 0, "",
          "the best known (hop plan)"},
         // The whole space does not fit; a quarter of it does.
         {"by slices within the limit", "ulimit -v 25000; exec \"$0\" 14 --threads 1 --quiet", 0,
          "(by slices)", "n=14: 980 moves, the proven minimum"},
-        {"--table refused before its first row", "ulimit -v 200000; exec \"$0\" --table 17", 7,
+        // Nor does a quarter; a sixteenth does.
+        {"slices within slices within the limit",
+         "ulimit -v 25000; exec \"$0\" 15 --threads 1 --quiet", 0,
+         "(by slices within slices, 2 deep)", "n=15: 1261 moves, the proven minimum"},
+        {"--table refused before its first row", "ulimit -v 25000; exec \"$0\" --table 18", 7,
          "nothing was searched", ""},
         // The search fits; two hundred threads' stacks do not.
         {"threads that cannot start", "ulimit -v 300000; exec \"$0\" 13 --threads 200 --quiet", 7,
@@ -299,7 +304,7 @@ TEST_F(PzSolve, StoppedBySigintAndResumedPrintsTheUninterruptedSolution) {
     const test::ProgramRun whole = Solve({"14", "--threads", "1", "--checkpoint", dir / "whole"});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     ASSERT_EQ(whole.status, 0) << whole.err;
-    EXPECT_NE(resumed.err.find("), layer "), std::string::npos) << resumed.err;
+    EXPECT_NE(resumed.err.find(": resumed at layer "), std::string::npos) << resumed.err;
     EXPECT_TRUE(layerStates().empty()) << "left behind once its search was done";
     // The first line names the time taken; the moves follow it.
     const auto moves = [](const std::string& out) { return out.substr(out.find('\n')); };

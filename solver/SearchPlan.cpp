@@ -1,0 +1,99 @@
+#include "solver/SearchPlan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+namespace pz::solver {
+
+Plan ChoosePlan(const SearchCosts& costs, const Room& room) {
+    Plan plan;
+    plan.costs = costs;
+    if (costs.n > costs.maxDisks) return plan;
+    if (costs.ranks > 0) {
+        plan.memory = costs.distributedBytes;
+        if (plan.memory <= room.bytes) plan.method = Method::Distributed;
+        return plan;
+    }
+    // With checkpoints, or where the whole space does not fit, by slices:
+    // the least depth whose memory and disk fit.
+    const int deepest = static_cast<int>(costs.bytes.size()) - 1;
+    if (deepest < 0) return plan;
+    int first = costs.forcedDepth >= 0 ? costs.forcedDepth : costs.checkpoint ? 1 : 0;
+    first = std::min(first, deepest);
+    const int last = costs.forcedDepth >= 0 ? first : deepest;
+    Plan least;
+    for (int depth = first; depth <= last; ++depth) {
+        Plan p = plan;
+        p.depth = depth;
+        p.memory = costs.bytes[static_cast<std::size_t>(depth)];
+        if (costs.checkpoint) {
+            p.disk = costs.checkpointBytes[static_cast<std::size_t>(depth)];
+            p.held = costs.checkpointBytesHeld;
+        }
+        // room.disk is UINT64_MAX without a directory: nothing to add to it then.
+        const bool diskFits = p.disk <= room.disk || p.disk - room.disk <= p.held;
+        if (p.memory <= room.bytes && diskFits) {
+            p.method = depth == 0 ? Method::WholeSpace : Method::Sliced;
+            return p;
+        }
+        if (depth == first || p.memory < least.memory) least = p;
+    }
+    return least;
+}
+
+std::string TooLarge(const Plan& plan, const Room& room) {
+    const std::string n = std::to_string(plan.costs.n);
+    if (plan.costs.n > plan.costs.maxDisks) {
+        return "the exact search is built for at most " + std::to_string(plan.costs.maxDisks) +
+               " disks, not n=" + n;
+    }
+    if (plan.disk > room.disk && plan.disk - room.disk > plan.held) {
+        return "the checkpoints for n=" + n + " would need " + Bytes(plan.disk) +
+               " of disk; the checkpoint directory's file system has " + Bytes(room.disk) +
+               " free, and its checkpoints for n=" + n + " hold " + Bytes(plan.held);
+    }
+    if (plan.costs.ranks > 0) {
+        return "the exact search for n=" + n + " over " + ProcessCount(plan.costs.ranks) +
+               " would need " + Bytes(plan.memory) + " of memory in each; one of them has only " +
+               Bytes(room.bytes);
+    }
+    return "the exact search for n=" + n + " would need " + Bytes(plan.memory) +
+           " of memory even by slices; " + room.limit + " leaves " + Bytes(room.bytes);
+}
+
+std::string MethodName(const Plan& plan) {
+    switch (plan.method) {
+    case Method::Sliced:
+        return plan.depth <= 1 ? "by slices"
+                               : "by slices within slices, " + std::to_string(plan.depth) + " deep";
+    case Method::Distributed:
+        return "over " + ProcessCount(plan.costs.ranks) + (plan.costs.ranks > 1 ? ", each" : "");
+    default: return "over the whole space";
+    }
+}
+
+std::string PlanSummary(const Plan& plan, const Room& room) {
+    return "the exact search for n=" + std::to_string(plan.costs.n) + " (" + MethodName(plan) +
+           ") expects to use " + Bytes(plan.memory) + " of memory at its peak (" + room.limit +
+           " leaves " + Bytes(room.bytes) + ") and " + Bytes(plan.disk) + " of disk";
+}
+
+std::string ProcessCount(int ranks) {
+    return std::to_string(ranks) + (ranks == 1 ? " process" : " processes");
+}
+
+std::string Bytes(std::uint64_t bytes) {
+    static const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double value = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f %s", value, units[unit]);
+    return buf;
+}
+
+}  // namespace pz::solver

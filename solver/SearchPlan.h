@@ -1,0 +1,61 @@
+// How the exact search for n disks runs here, chosen from what each way of
+// holding its space would take and the room there is: over the whole space of
+// the smaller disks when it fits (the fastest), else by slices of a quarter
+// of it, or slices within slices as deep as the memory needs; by slices
+// always with checkpoints, unless a depth is asked for; shared by the
+// processes of an mpirun start when there is one. Plain
+// arithmetic on the figures it is given, so that every choice can be tested.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "solver/RoomProbe.h"
+
+namespace pz::solver {
+
+enum class Method { WholeSpace, Sliced, Distributed, OutOfReach };
+
+// What each way of holding the space takes for n disks, in bytes, from the
+// search's own size functions; the caller fills in those that apply.
+struct SearchCosts {
+    int n = 0;
+    int maxDisks = 0;  // the exact search is built for n up to this
+    int ranks = 0;     // processes sharing the search under mpirun; 0: one process alone
+    bool checkpoint = false;
+    int forcedDepth = -1;  // -1: the least depth that fits
+    // By depth of slices (0: the whole space, 1: by slices, 2: slices within
+    // slices, ...): memory at the peak, and disk with checkpoint.
+    std::vector<std::uint64_t> bytes;
+    std::vector<std::uint64_t> checkpointBytes;
+    std::uint64_t distributedBytes = 0;     // each process's
+    std::uint64_t checkpointBytesHeld = 0;  // of disk, by checkpoints a resumed run replaces
+};
+
+struct Plan {
+    Method method = Method::OutOfReach;
+    int depth = 0;  // of slices: 0 over the whole space
+    std::uint64_t memory = 0;
+    std::uint64_t disk = 0;
+    std::uint64_t held = 0;  // of disk, by the checkpoints a resumed run replaces
+    SearchCosts costs;       // what it was chosen from
+};
+
+Plan ChoosePlan(const SearchCosts& costs, const Room& room);
+
+// Why a plan is out of reach, for a message: "the exact search for n=19
+// would need ... of memory even by slices; ... leaves ...".
+std::string TooLarge(const Plan& plan, const Room& room);
+// "by slices", "by slices within slices, 2 deep", "over the whole space",
+// "over 3 processes, each".
+std::string MethodName(const Plan& plan);
+// What a search is about to take, said before it starts.
+std::string PlanSummary(const Plan& plan, const Room& room);
+
+// "1 process", "3 processes".
+std::string ProcessCount(int ranks);
+// Binary units, named as such: 1 GiB is 2^30 bytes. "276.0 MiB".
+std::string Bytes(std::uint64_t bytes);
+
+}  // namespace pz::solver

@@ -1,0 +1,158 @@
+#include "tools/SolveHelp.h"
+
+#include <array>
+#include <cstdio>
+
+namespace pz::tools {
+
+namespace {
+
+constexpr const char* kUsageAndOptions =
+    "Usage: pz-solve N [OPTIONS]\n"
+    "       pz-solve --table MAX [--threads K] [--slice-depth D]\n"
+    "                [--checkpoint DIR [--checkpoint-every M]]\n"
+    "\n"
+    "Finds the least number of moves that carries N disks (0 to 32) from peg 0\n"
+    "to peg 3, and a solution that takes it. The exact search proves the minimum\n"
+    "where the machine's memory allows it; beyond that the best known solution\n"
+    "is given (the hop plan: the smaller disks cross between the end pegs as\n"
+    "towers while the larger ones move on the other three pegs), and the\n"
+    "output says which of the two it is.\n"
+    "Every solution is replayed by the game's move rule before it is shown.\n"
+    "\n"
+    "Output: one line \"n=N: COUNT moves, ...\" naming the kind of result, then\n"
+    "one line per move: disk, from peg, to peg, move counter after it. A move\n"
+    "of several disks (with --jumps) names the largest disk of the group, which\n"
+    "is that disk and every smaller disk on its peg.\n"
+    "\n"
+    "Options:\n"
+    "  --record FILE    append the solution to the record log FILE as a game\n"
+    "                   record, only when it beats the best count for N that\n"
+    "                   FILE gives (the rule by which the game saves a game);\n"
+    "                   the game shows the new count after a restart\n"
+    "  --jumps          replace single steps by two-peg group jumps wherever a\n"
+    "                   jump costs exactly the steps it replaces (shorter game\n"
+    "                   records, same count)\n"
+    "  --best-known     skip the exact search: the hop plan only, in well\n"
+    "                   under a second for every N\n"
+    "  --exact          the exact search or nothing: fails when N is beyond\n"
+    "                   this machine's memory\n"
+    "  --quiet          the first line only: no moves, and no progress of the\n"
+    "                   search nor the traffic of one over several processes\n"
+    "                   on standard error\n"
+    "  --table MAX      the exact minimum for N = 1 to MAX, with the time and\n"
+    "                   the memory of each search, marking every difference\n"
+    "                   from the game's table of known minima\n"
+    "  --threads K      search with K threads (default: every core)\n"
+    "  --checkpoint DIR search by slices and keep each completed slice's\n"
+    "                   results in DIR (made if missing), and the running\n"
+    "                   slice's state at a layer (its marks: 4^(N-2)/4 bytes);\n"
+    "                   SIGINT or SIGTERM stops the search after its current\n"
+    "                   layer and writes that layer's state, and the same\n"
+    "                   command resumes from it\n"
+    "  --checkpoint-every M  with --checkpoint, also write the running slice's\n"
+    "                   state M minutes after the last checkpoint (default 30),\n"
+    "                   so that a lost machine loses at most about that much\n"
+    "  --slice-depth D  cut the space into slices D times over (0: the whole\n"
+    "                   space; 2: slices within slices); by default the least\n"
+    "                   depth whose memory fits (at least 1 with --checkpoint)\n"
+    "  -h, --help       this text\n"
+    "\n"
+    "Memory: the exact search for N disks keeps 2 bits for each of the 4^(N-1)\n"
+    "positions of the smaller disks, plus the lists of the positions at the\n"
+    "current distance (N = 16 took 276 MiB, N = 18 4.3 GiB). Where that does\n"
+    "not fit it searches by slices: a quarter of those positions at a time\n"
+    "(the largest of the smaller disks on one peg), in nine searches and as\n"
+    "many again for the way back: a quarter of the memory in about the same\n"
+    "time (N = 15 on one thread: 30 to 36 s, against 31 to 32 s over the\n"
+    "whole space). Slices are cut again inside slices as deep as the memory\n"
+    "needs, each level a quarter of the marks and about four times the\n"
+    "searches (N = 21 at depth 2: 18.7 GiB, about 51 searches of 4^18\n"
+    "positions). It runs only when its plan fits in the least of the\n"
+    "memory the system has available, the address-space limit (ulimit -v)\n"
+    "and the control group's memory.max, and says on standard error before\n"
+    "it starts how much memory and disk it expects to use and about how long\n"
+    "it will take. While it runs, standard error shows the pass, the search\n"
+    "and sub-search, the layer and the time left: one line rewritten in\n"
+    "place on a terminal, a line a minute otherwise.\n"
+    "Sizes are binary: 1 GiB is 2^30 bytes.\n"
+    "\n"
+    "Distributed: started by mpirun, as in\n"
+    "  mpirun -np P pz-solve N        mpirun -np P pz-solve --table MAX\n"
+    "the P processes (on one machine or several) share the exact search: the\n"
+    "positions of the smaller disks are cut into parts by where the largest\n"
+    "of them stand, each process keeps the parts dealt to it, and after each\n"
+    "distance the processes exchange the steps that cross into another's part.\n"
+    "The answer is the one of a single process; only the first process prints.\n"
+    "Any start by a launcher uses this mode, one process included; the memory\n"
+    "planned is each process's, checked against the least room any of them\n"
+    "has. --threads and --checkpoint do not apply to it.\n"
+    "A launcher is known by the PMIx or PMI settings it gives each process,\n"
+    "as mpirun and mpiexec do; the MPI library pz-solve was built with then\n"
+    "says how many processes share the search. Under another MPI's launcher,\n"
+    "whose job that library cannot join, each process would find itself\n"
+    "alone: pz-solve refuses to start (status 2) rather than solve P times\n"
+    "over. A launcher that gives neither setting starts P separate runs, each\n"
+    "solving alone and printing. Built without MPI, the program runs as one\n"
+    "process and refuses a start as one of several.\n"
+    "\n";
+
+constexpr std::array<ExitStatus, 10> kExitStatuses = {{
+    {kSolved,
+     "solved (with --record: the game record was written; with --table:\n"
+     "every row solved, replayed and, where the game's table has a\n"
+     "value, equal to it)"},
+    {kNotBetter,
+     "with --record: FILE already gives this count or a lower one for N,\n"
+     "so nothing was written"},
+    {kUsageError,
+     "usage error, or a start by a launcher as one of several processes\n"
+     "that this program cannot join"},
+    {kNoReplay,
+     "a solution found does not replay under the move rule (a fault of\n"
+     "this program; nothing is written)"},
+    {kFileNotWritten,
+     "with --record: FILE could not be written (it is left as it was),\n"
+     "or a checkpoint could not be written in DIR, or DIR holds a layer\n"
+     "state that is damaged or not this search's (the message names it)"},
+    {kOutputNotWritten,
+     "standard output could not be written (FILE, if given, was handled\n"
+     "as the message on standard error says)"},
+    {kNoMemory,
+     "not enough memory: --exact or --table beyond the memory this process\n"
+     "may take (nothing is searched), or an allocation failed"},
+    {kLogStopsEarly,
+     "with --record: FILE stops loading before its end (a damaged game\n"
+     "record, or text that is no game record); the game would never see a\n"
+     "record written behind it, so nothing is written. The message says\n"
+     "where and why, as 'pz-records check FILE' does"},
+    {kStopped,
+     "stopped by SIGINT or SIGTERM; with --checkpoint, the same command\n"
+     "resumes from the layer where it stopped"},
+    {kDiffers, "with --table: a minimum differs from the game's table"},
+}};
+
+}  // namespace
+
+std::span<const ExitStatus> SolveExitStatuses() { return kExitStatuses; }
+
+std::string SolveHelp() {
+    std::string text = kUsageAndOptions;
+    text += "Exit status:\n";
+    for (const ExitStatus& e : kExitStatuses) {
+        char code[8];
+        std::snprintf(code, sizeof code, "  %-2d ", e.status);
+        text += code;
+        for (const char* c = e.meaning; *c != '\0'; ++c) {
+            if (*c == '\n') {
+                text += "\n     ";  // under the meaning's first line
+            } else {
+                text += *c;
+            }
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace pz::tools
