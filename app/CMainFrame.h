@@ -133,7 +133,7 @@ private:
     QLabel* m_stepPane = nullptr;
     QString m_openingName;
     HintGiver* m_hints = nullptr;
-    QString m_hintShown;      // the hint text in the first pane, empty when none
+    QString m_hintShown;         // the hint text in the first pane, empty when none
     bool m_hintAwaited = false;  // a hint waits for its distance table
     QAction* m_recentPlaceholder = nullptr;
     QAction* m_recentSlots[kRecentFileSlots] = {};

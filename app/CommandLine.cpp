@@ -45,7 +45,9 @@ QString ParseLoadedGame(const QStringList& args, CommandLine& line) {
         if (name == QLatin1String("--solution")) {
             if (solution) return QStringLiteral("--solution given twice");
             const std::optional<int> n = WholeNumber(*value, 0, 32);
-            if (!n) return QStringLiteral("--solution needs a disk count from 0 to 32, not '%1'").arg(*value);
+            if (!n)
+                return QStringLiteral("--solution needs a disk count from 0 to 32, not '%1'")
+                    .arg(*value);
             solution = true;
             line.solutionDisks = *n;
         } else if (name == QLatin1String("--replay")) {
@@ -56,7 +58,9 @@ QString ParseLoadedGame(const QStringList& args, CommandLine& line) {
         } else {
             if (game) return QStringLiteral("--game given twice");
             const std::optional<int> k = WholeNumber(*value, 1, 999999999);
-            if (!k) return QStringLiteral("--game needs a game record number from 1 up, not '%1'").arg(*value);
+            if (!k)
+                return QStringLiteral("--game needs a game record number from 1 up, not '%1'")
+                    .arg(*value);
             game = true;
             line.replayGame = *k;
         }
@@ -66,14 +70,6 @@ QString ParseLoadedGame(const QStringList& args, CommandLine& line) {
     if (solution) line.action = CommandLine::Action::Solution;
     if (replay) line.action = CommandLine::Action::Replay;
     return {};
-}
-
-// Whether args[i] is a value of the long option before it.
-bool IsOptionValue(const QStringList& args, qsizetype i) {
-    if (i == 0) return false;
-    const QString& before = args[i - 1];
-    return before == QLatin1String("--solution") || before == QLatin1String("--replay") ||
-           before == QLatin1String("--game");
 }
 
 }  // namespace
@@ -101,9 +97,7 @@ CommandLine CommandLine::Parse(const QStringList& args) {
         }
     }
     if (line.action != Action::FileNew) return line;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (IsOptionValue(args, i)) continue;
+    for (const QString& arg : args) {
         if (arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
             const QString flag = arg.mid(1);
             if (Is(flag, "p")) {

@@ -46,7 +46,8 @@ bool CpzApp::InitInstance(const QStringList& args) {
         // Answered by main() before any window exists.
         return false;
     case CommandLine::Action::UsageError:
-        std::fprintf(stderr, "pz: %s (pz --help says more)\n", line.error.toLocal8Bit().constData());
+        std::fprintf(stderr, "pz: %s (pz --help says more)\n",
+                     line.error.toLocal8Bit().constData());
         m_exitCode = CommandLine::kUsageStatus;
         return false;
     case CommandLine::Action::Solution:

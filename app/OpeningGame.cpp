@@ -56,11 +56,13 @@ std::optional<OpeningGame> ReplayOpening(const QString& path, int game, QString*
     const QByteArray file = QFile::encodeName(path);
     // The log is read to its end even past the wanted game record: the
     // loader's rule reads it so, and a game record behind does not matter.
-    const records::LoadOutcome out = records::LoadRecordsFromFile(file.toStdString(), s, &collector);
+    const records::LoadOutcome out =
+        records::LoadRecordsFromFile(file.toStdString(), s, &collector);
     if (game != 0 && collector.found)
         return OpeningGame{*collector.found, QStringLiteral("记录 %1").arg(collector.foundOrdinal)};
     if (out.reason == records::StopReason::CannotOpen) {
-        *error = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(records::Describe(out.reason)));
+        *error =
+            QStringLiteral("%1: %2").arg(path, QString::fromUtf8(records::Describe(out.reason)));
         return std::nullopt;
     }
     if (out.stoppedEarly()) {
@@ -76,13 +78,12 @@ std::optional<OpeningGame> ReplayOpening(const QString& path, int game, QString*
     }
     if (game == 0 && collector.found)
         return OpeningGame{*collector.found, QStringLiteral("记录 %1").arg(collector.foundOrdinal)};
-    *error = out.passed == 0
-                 ? QStringLiteral("%1 holds no game record").arg(path)
-                 : QStringLiteral("%1 holds %2 game record%3; there is no game %4")
-                       .arg(path)
-                       .arg(out.passed)
-                       .arg(out.passed == 1 ? QString() : QStringLiteral("s"))
-                       .arg(game);
+    *error = out.passed == 0 ? QStringLiteral("%1 holds no game record").arg(path)
+                             : QStringLiteral("%1 holds %2 game record%3; there is no game %4")
+                                   .arg(path)
+                                   .arg(out.passed)
+                                   .arg(out.passed == 1 ? QString() : QStringLiteral("s"))
+                                   .arg(game);
     return std::nullopt;
 }
 

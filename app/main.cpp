@@ -30,7 +30,8 @@ int main(int argc, char* argv[]) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (action == pz::app::CommandLine::Action::UsageError) {
-        std::fprintf(stderr, "pz: %s (pz --help says more)\n", line.error.toLocal8Bit().constData());
+        std::fprintf(stderr, "pz: %s (pz --help says more)\n",
+                     line.error.toLocal8Bit().constData());
         return pz::app::CommandLine::kUsageStatus;
     }
     // The game to open on is made before Qt starts, so a record log that does

@@ -37,8 +37,7 @@ bool LoadGame(PuzzleState& s, const LoadedGame& game) {
 }
 
 bool GoToSnapshot(PuzzleState& s, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= s.m_history.size() ||
-        index == s.m_nCursor)
+    if (index < 0 || static_cast<std::size_t>(index) >= s.m_history.size() || index == s.m_nCursor)
         return false;
     s.m_nCursor = index;
     s.RestoreSnapshot();

@@ -10,9 +10,7 @@ std::vector<Move> KnownSolutionSteps(int n) {
     return HopMoves(n);
 }
 
-std::vector<Move> KnownSolutionMoves(int n) {
-    return WithTwoPegJumps(n, KnownSolutionSteps(n));
-}
+std::vector<Move> KnownSolutionMoves(int n) { return WithTwoPegJumps(n, KnownSolutionSteps(n)); }
 
 engine::LoadedGame KnownSolutionGame(int n) {
     engine::LoadedGame game;

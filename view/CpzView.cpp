@@ -16,25 +16,26 @@ Q_LOGGING_CATEGORY(lcView, "pz.view", QtWarningMsg)
 
 CpzView::CpzView(QWidget* parent, engine::Messenger& messenger, engine::RecordLog& records)
     : QWidget(parent), m_messenger(*this, messenger), m_records(records) {
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    UseWhiteBackground();
     engine::StartPlay(m_state, Services());
 }
 
 CpzView::CpzView(QWidget* parent, engine::Messenger& messenger, engine::RecordLog& records,
                  const engine::LoadedGame& opening)
     : QWidget(parent), m_messenger(*this, messenger), m_records(records) {
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    UseWhiteBackground();
     engine::StartPlay(m_state, Services(), opening);
     m_steppingLoaded = m_state.m_history.size() > 1;
 }
 
 CpzView::~CpzView() = default;
+
+void CpzView::UseWhiteBackground() {
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+}
 
 bool CpzView::StepForward() {
     if (!engine::Redo(m_state)) return false;

@@ -107,6 +107,7 @@ private:
         engine::Messenger& m_shown;
     };
 
+    void UseWhiteBackground();
     // Release of either button: clears a highlight, leaves a held group alone.
     void OnButtonUp();
     // Puts the held group down on peg t. While a loaded game is stepped, a

@@ -57,10 +57,10 @@ void BM_Start(benchmark::State& state, const QStringList& args) {
     }
 }
 BENCHMARK_CAPTURE(BM_Start, plain, QStringList{})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Start, solution:20, QStringList{"--solution", "20"})
+BENCHMARK_CAPTURE(BM_Start, solution : 20, QStringList{"--solution", "20"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Start, solution:32, QStringList{"--solution", "32"})
+BENCHMARK_CAPTURE(BM_Start, solution : 32, QStringList{"--solution", "32"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

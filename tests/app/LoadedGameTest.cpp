@@ -34,8 +34,8 @@ class LoadedGame : public testing::CleanProfileTest {};
 bool BoardAtFullSize(const RunningShell& shell) {
     const bool full = QTest::qWaitFor([&] { return shell.View().Scale().Identity(); }, 5000);
     if (!full) {
-        ADD_FAILURE() << "view " << shell.View().width() << "x" << shell.View().height() << ", frame "
-                      << shell.Frame().width() << "x" << shell.Frame().height();
+        ADD_FAILURE() << "view " << shell.View().width() << "x" << shell.View().height()
+                      << ", frame " << shell.Frame().width() << "x" << shell.Frame().height();
     }
     return full;
 }
@@ -66,7 +66,8 @@ TEST_F(LoadedGame, SolutionStartsAtItsOpeningAndStepsByClicksAsRedoAndUndo) {
         ASSERT_EQ(shell.Game().m_nCursor, step);
         // The title line draws the counter of the position on the board.
         EXPECT_EQ(shell.Game().m_pos[0], solution.history[step][0]);
-        EXPECT_EQ(shell.Frame().StepPaneText(), QStringLiteral("最佳解法：第 %1 步").arg(step) + of);
+        EXPECT_EQ(shell.Frame().StepPaneText(),
+                  QStringLiteral("最佳解法：第 %1 步").arg(step) + of);
     }
     EXPECT_TRUE(shell.Game().IsSolved(3));
     QTest::mouseClick(&shell.View(), Qt::LeftButton, {}, kEmptyBoard);  // nothing left to redo
@@ -166,13 +167,17 @@ TEST_F(LoadedGame, ReplayLoadsTheGameRecordAsTheLoaderReplaysIt) {
                           Case{"value after =", {"--replay=" + log, "--game=4"}, 1, 4, 3, "记录 4"},
                           Case{"good game before a damaged one",
                                {"--replay", Fixture("damaged-move-refused.txt"), "--game", "1"},
-                               1, 4, 3, "记录 1"}}) {
+                               1,
+                               4,
+                               3,
+                               "记录 1"}}) {
         RunningShell shell;
         ASSERT_TRUE(shell.Start(c.args)) << c.name;
         EXPECT_EQ(shell.Game().m_nDisks, c.disks) << c.name;
         EXPECT_EQ(shell.Game().m_history.size(), c.positions) << c.name;
         EXPECT_EQ(shell.Game().m_history.back()[0], c.total) << c.name;
-        EXPECT_TRUE(shell.Frame().StepPaneText().startsWith(c.stepName + QStringLiteral("：第 0 步")))
+        EXPECT_TRUE(
+            shell.Frame().StepPaneText().startsWith(c.stepName + QStringLiteral("：第 0 步")))
             << c.name << ": " << shell.Frame().StepPaneText().toStdString();
     }
 }
@@ -214,8 +219,8 @@ TEST_F(LoadedGame, HintUpToThirteenDisksComesFromTheTableAndMovesNothing) {
     QTest::keyClick(&shell.Frame(), Qt::Key_H);
     EXPECT_EQ(shell.Frame().FirstPaneText(), HintGiver::WorkingText());
     ASSERT_TRUE(ready.wait(20000));
-    const std::optional<solver::Move> step = solver::DistanceTable::Build(5).NextStep(
-        solver::PositionOfPegs(shell.Game().m_pos, 5));
+    const std::optional<solver::Move> step =
+        solver::DistanceTable::Build(5).NextStep(solver::PositionOfPegs(shell.Game().m_pos, 5));
     ASSERT_TRUE(step);
     EXPECT_EQ(shell.Frame().FirstPaneText(), HintGiver::StepText(step->disk, step->to));
     EXPECT_EQ(Capture(shell.Game()), before) << "a hint moved something";

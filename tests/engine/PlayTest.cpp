@@ -208,12 +208,12 @@ TEST_F(PlayTest, LoadGameRefusesWhatNoGameCouldLeaveAndStartsAFreshOne) {
         const char* name;
         LoadedGame game;
     };
-    for (const Case& c : {Case{"no positions", {2, {}}},
-                          Case{"too many disks", {33, {std::vector<std::int32_t>(34, 0)}}},
-                          Case{"opening not at peg 0", {1, {{0, 1}, {1, 2}}}},
-                          Case{"short snapshot", {2, {{0, 0, 0}, {1, 1}}}},
-                          Case{"peg 4", {1, {{0, 0}, {1, 4}}}},
-                          Case{"negative counter", {1, {{0, 0}, {-1, 1}}}}}) {
+    for (const Case& c :
+         {Case{"no positions", {2, {}}},
+          Case{"too many disks", {33, {std::vector<std::int32_t>(34, 0)}}},
+          Case{"opening not at peg 0", {1, {{0, 1}, {1, 2}}}},
+          Case{"short snapshot", {2, {{0, 0, 0}, {1, 1}}}}, Case{"peg 4", {1, {{0, 0}, {1, 4}}}},
+          Case{"negative counter", {1, {{0, 0}, {-1, 1}}}}}) {
         EXPECT_FALSE(LoadGame(s, c.game)) << c.name;
         EXPECT_EQ(s.m_history.size(), 1u) << c.name;
         EXPECT_EQ(s.m_nCursor, 0) << c.name;

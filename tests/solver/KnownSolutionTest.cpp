@@ -45,8 +45,8 @@ std::string ReplayUnderTheRule(const engine::LoadedGame& game) {
         if (!r.applied) return "the rule refuses the move to position " + std::to_string(i);
         for (int d = 0; d <= game.n; ++d) {
             if (s.m_pos[d] != next[d])
-                return "position " + std::to_string(i) + " differs from the move's result at entry " +
-                       std::to_string(d);
+                return "position " + std::to_string(i) +
+                       " differs from the move's result at entry " + std::to_string(d);
         }
     }
     return s.IsSolved(game.n) ? "" : "the last position is not solved";
@@ -140,9 +140,8 @@ TEST(DistanceTableHint, EveryHintOfARandomSampleIsAStepOnAShortestWay) {
             // Taken by the game's own rule, the step is legal and lowers the
             // distance by one.
             ASSERT_EQ(std::abs(step->to - step->from), 1);
-            EXPECT_EQ(plain[y], plain[x] - 1)
-                << "position " << x << ", n=" << n << ": disk " << step->disk
-                << " to peg " << step->to;
+            EXPECT_EQ(plain[y], plain[x] - 1) << "position " << x << ", n=" << n << ": disk "
+                                              << step->disk << " to peg " << step->to;
         }
     }
 }
