@@ -5,7 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen app_bench
 //
-// What to watch is BM_Start/solution:20 minus BM_Start/plain: the time the
+// What to watch is BM_Start/solution_20 minus BM_Start/plain: the time the
 // loaded solution adds to a start; it should stay well below a second.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CpzApp.h"
+#include "app/OpeningGame.h"
 #include "view/CpzView.h"
 
 namespace {
@@ -57,12 +58,22 @@ void BM_Start(benchmark::State& state, const QStringList& args) {
     }
 }
 BENCHMARK_CAPTURE(BM_Start, plain, QStringList{})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Start, solution : 20, QStringList{"--solution", "20"})
+BENCHMARK_CAPTURE(BM_Start, solution_20, QStringList{"--solution", "20"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Start, solution : 32, QStringList{"--solution", "32"})
+BENCHMARK_CAPTURE(BM_Start, solution_32, QStringList{"--solution", "32"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The part of the start the option adds: the solution made and replayed into
+// the history the view loads.
+void BM_SolutionOpening(benchmark::State& state) {
+    for (auto _ : state) {
+        const pz::app::OpeningGame opening = pz::app::SolutionOpening(int(state.range(0)));
+        benchmark::DoNotOptimize(opening.game.history.size());
+    }
+}
+BENCHMARK(BM_SolutionOpening)->Arg(20)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
