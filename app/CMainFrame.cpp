@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -19,11 +21,17 @@
 
 #include "app/CommandTable.h"
 #include "app/GreyedItemPrompts.h"
+#include "app/HintGiver.h"
+#include "app/OpeningGame.h"
 #include "app/Resources.h"
 #include "platform/RecentFiles.h"
 #include "view/CpzView.h"
 
 namespace pz::app {
+
+// QT_LOGGING_RULES="pz.frame.debug=true" writes what the status bar is told
+// to show (the hints) to standard error.
+Q_LOGGING_CATEGORY(lcFrame, "pz.frame", QtWarningMsg)
 
 CMainFrame::CMainFrame()
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -39,8 +47,14 @@ CMainFrame::CMainFrame()
     setFixedSize(QSize(kOuterWidth, kOuterHeight).boundedTo(room.size()));
 }
 
-void CMainFrame::Create(pz::engine::Messenger& messenger, pz::engine::RecordLog& records) {
-    m_view = new view::CpzView(this, messenger, records);
+void CMainFrame::Create(pz::engine::Messenger& messenger, pz::engine::RecordLog& records,
+                        const OpeningGame* opening) {
+    if (opening) {
+        m_view = new view::CpzView(this, messenger, records, opening->game);
+        m_openingName = opening->name;
+    } else {
+        m_view = new view::CpzView(this, messenger, records);
+    }
     setCentralWidget(m_view);
     // Every change of the bars shows as a new size of the view.
     m_view->installEventFilter(this);
@@ -54,6 +68,63 @@ void CMainFrame::Create(pz::engine::Messenger& messenger, pz::engine::RecordLog&
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    CreateHistoryKeys();
+    connect(m_view, &view::CpzView::BoardChanged, this, &CMainFrame::FollowBoard);
+    FollowBoard();
+}
+
+void CMainFrame::CreateHistoryKeys() {
+    // Shortcuts of the window, not actions of a menu: the Edit menu's
+    // commands stay as they are, and no key is taken from them.
+    const std::pair<QKeyCombination, void (CMainFrame::*)()> keys[] = {
+        {QKeyCombination(Qt::Key_Right), &CMainFrame::StepForward},
+        {QKeyCombination(Qt::Key_Left), &CMainFrame::StepBack},
+        {QKeyCombination(Qt::Key_Home), &CMainFrame::GoToFirst},
+        {QKeyCombination(Qt::Key_End), &CMainFrame::GoToLast},
+        {QKeyCombination(Qt::Key_H), &CMainFrame::ShowHint},
+    };
+    for (const auto& [key, handler] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    }
+    m_hints = new HintGiver(this);
+    connect(m_hints, &HintGiver::TableReady, this, [this](int n) {
+        if (m_hintAwaited && m_view->state().m_nDisks == n) ShowHint();
+    });
+}
+
+void CMainFrame::StepForward() { m_view->StepForward(); }
+void CMainFrame::StepBack() { m_view->StepBack(); }
+void CMainFrame::GoToFirst() { m_view->GoToFirst(); }
+void CMainFrame::GoToLast() { m_view->GoToLast(); }
+
+void CMainFrame::ShowHint() {
+    const QString text = m_hints->HintFor(m_view->state());
+    m_hintAwaited = text == HintGiver::WorkingText();
+    m_hintShown = text;
+    statusBar()->showMessage(text);
+    qCDebug(lcFrame).noquote() << "status:" << text;
+}
+
+void CMainFrame::FollowBoard() {
+    const engine::PuzzleState& s = m_view->state();
+    const bool stepping = m_view->SteppingLoadedGame();
+    m_stepPane->setVisible(stepping);
+    m_stepPane->setText(stepping ? QStringLiteral("%1：第 %2 步，共 %3 步")
+                                       .arg(m_openingName)
+                                       .arg(s.m_nCursor)
+                                       .arg(s.m_history.size() - 1)
+                                 : QString());
+    // A hint belongs to the position it was asked on.
+    if (!m_hintShown.isEmpty() && statusBar()->currentMessage() == m_hintShown)
+        statusBar()->clearMessage();
+    m_hintShown.clear();
+    m_hintAwaited = false;
+}
+
+QString CMainFrame::StepPaneText() const {
+    return m_stepPane->isHidden() ? QString() : m_stepPane->text();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -163,6 +234,11 @@ void CMainFrame::CreateStatusBar() {
     m_idlePane = new QLabel(LoadString(IDS_IDLE_MESSAGE), bar);
     m_idlePane->setObjectName(QStringLiteral("idlePane"));
     bar->addWidget(m_idlePane, 1);
+    m_stepPane = new QLabel(bar);
+    m_stepPane->setObjectName(QStringLiteral("stepPane"));
+    m_stepPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_stepPane->setVisible(false);
+    bar->addPermanentWidget(m_stepPane);
     const int ids[] = {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
     const char* const names[] = {"ID_INDICATOR_CAPS", "ID_INDICATOR_NUM", "ID_INDICATOR_SCRL"};
     for (int i = 0; i < 3; ++i) {

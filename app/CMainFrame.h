@@ -49,6 +49,8 @@ class CpzView;
 namespace pz::app {
 
 struct Command;
+struct OpeningGame;
+class HintGiver;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -63,8 +65,11 @@ public:
     ~CMainFrame() override;
 
     // The view, handed `messenger` and `records`, then the menus, toolbar and
-    // status bar. Called once, before the window is shown.
-    void Create(pz::engine::Messenger& messenger, pz::engine::RecordLog& records);
+    // status bar. Called once, before the window is shown. With `opening`
+    // the view starts on that game (--solution, --replay) and the status bar
+    // shows which of its steps is on the board while it is stepped.
+    void Create(pz::engine::Messenger& messenger, pz::engine::RecordLog& records,
+                const OpeningGame* opening = nullptr);
 
     view::CpzView& View() const { return *m_view; }
     QToolBar& ToolBar() const { return *m_toolBar; }
@@ -80,6 +85,19 @@ public:
     QString FirstPaneText() const;
     // The texts of the CAP, NUM and SCRL panes ("" while the lock is off).
     QStringList IndicatorTexts() const;
+    // The step pane: "最佳解法：第 3 步，共 7 步" while a loaded game is
+    // stepped, else "" (and the pane hidden).
+    QString StepPaneText() const;
+
+    // The keys of the history and the hint (Right, Left, Home, End, H), as a
+    // player presses them; they belong to no menu.
+    void StepForward();
+    void StepBack();
+    void GoToFirst();
+    void GoToLast();
+    // Shows the hint for the board's position in the first pane.
+    void ShowHint();
+    HintGiver& Hints() const { return *m_hints; }
 
 signals:
     void RecentFileChosen(int index);
@@ -95,6 +113,10 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void ShowLocks(const platform::LockState& state);
+    void CreateHistoryKeys();
+    // After the board changed: the step pane follows, a hint shown for the
+    // position before is taken away.
+    void FollowBoard();
     // Soon, once no mouse button is held (a toolbar may be in the middle of a
     // drag), fits the window to the board.
     void ScheduleFit();
@@ -108,6 +130,11 @@ private:
     QToolBar* m_toolBar = nullptr;
     QLabel* m_idlePane = nullptr;
     QLabel* m_indicators[3] = {};
+    QLabel* m_stepPane = nullptr;
+    QString m_openingName;
+    HintGiver* m_hints = nullptr;
+    QString m_hintShown;         // the hint text in the first pane, empty when none
+    bool m_hintAwaited = false;  // a hint waits for its distance table
     QAction* m_recentPlaceholder = nullptr;
     QAction* m_recentSlots[kRecentFileSlots] = {};
     std::map<int, QAction*> m_actions;

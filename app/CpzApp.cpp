@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 #include <utility>
 
 #include "app/BoardPrinting.h"
@@ -44,14 +45,34 @@ bool CpzApp::InitInstance(const QStringList& args) {
     case CommandLine::Action::Version:
         // Answered by main() before any window exists.
         return false;
+    case CommandLine::Action::UsageError:
+        std::fprintf(stderr, "pz: %s (pz --help says more)\n",
+                     line.error.toLocal8Bit().constData());
+        m_exitCode = CommandLine::kUsageStatus;
+        return false;
+    case CommandLine::Action::Solution:
+    case CommandLine::Action::Replay:
+        if (!m_opening) {
+            QString error;
+            m_opening = OpeningFor(line, &error);
+            if (!m_opening) {
+                std::fprintf(stderr, "pz: %s\n", error.toLocal8Bit().constData());
+                m_exitCode = 1;
+                return false;
+            }
+        }
+        break;
     default: break;
     }
 
     // The frame is built hidden; its view runs the start of play, "n=1"
     // included, before this returns.
-    CreateFrame();
+    CreateFrame(m_opening ? &*m_opening : nullptr);
     m_doc.OnNewDocument();
-    if (line.action != CommandLine::Action::FileNew && !OpenDocumentFile(line.fileName)) {
+    const bool fileNamed = line.action == CommandLine::Action::FileOpen ||
+                           line.action == CommandLine::Action::FilePrint ||
+                           line.action == CommandLine::Action::FilePrintTo;
+    if (fileNamed && !OpenDocumentFile(line.fileName)) {
         // The file named on the command line could not be opened: the message
         // has been shown; the program ends without its window.
         m_frame.reset();
@@ -70,11 +91,11 @@ bool CpzApp::InitInstance(const QStringList& args) {
     return true;
 }
 
-void CpzApp::CreateFrame() {
+void CpzApp::CreateFrame(const OpeningGame* opening) {
     m_frame = std::make_unique<CMainFrame>();
     // The view shows its first message while the frame is made.
     if (m_mainWindowMade) m_mainWindowMade(m_frame.get());
-    m_frame->Create(*m_messenger, *m_records);
+    m_frame->Create(*m_messenger, *m_records, opening);
     m_frame->SetRecentFiles(m_recent.Entries());
     ConnectCommands();
 }

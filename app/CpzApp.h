@@ -8,9 +8,11 @@
 #include <QPrinter>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "app/AppServices.h"
 #include "app/CpzDoc.h"
+#include "app/OpeningGame.h"
 #include "platform/Profile.h"
 #include "platform/RecentFiles.h"
 
@@ -30,7 +32,14 @@ public:
     // The start-up: profile, command line, document and main window (whose
     // view shows "n=1" while the window is still hidden), then the window is
     // shown. False when the program should end now, with ExitCode().
+    // With --solution or --replay on the line, the window opens on that game;
+    // a record log that does not load ends the start with exit status 1, the
+    // loader's reason on standard error and no window, and a malformed option
+    // with status 2. OpeningGame() is asked only when SetOpening gave none.
     bool InitInstance(const QStringList& args);
+    // The game to open on, made beforehand (main() makes it before Qt starts,
+    // so a log that does not load needs no display).
+    void SetOpening(OpeningGame opening) { m_opening = std::move(opening); }
     int ExitCode() const { return m_exitCode; }
 
     CMainFrame* Frame() const { return m_frame.get(); }
@@ -50,7 +59,7 @@ public:
     void OnAppExit();
 
 private:
-    void CreateFrame();
+    void CreateFrame(const OpeningGame* opening);
     void ConnectCommands();
     bool OpenDocumentFile(const QString& path);
     bool SaveDocumentAs(const QString& path);
@@ -68,6 +77,7 @@ private:
     QPrinter m_printer;
     std::unique_ptr<CMainFrame> m_frame;
     int m_exitCode = 0;
+    std::optional<OpeningGame> m_opening;
 };
 
 }  // namespace pz::app

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/CommandLine.h"
 #include "app/CpzApp.h"
+#include "app/OpeningGame.h"
 #include "app/QtTranslations.h"
 #include "app/Resources.h"
 #include "platform/MessageBoxMessenger.h"
@@ -17,7 +19,8 @@ int main(int argc, char* argv[]) {
     // display and open no window.
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    const auto action = pz::app::CommandLine::Parse(args).action;
+    const pz::app::CommandLine line = pz::app::CommandLine::Parse(args);
+    const auto action = line.action;
     if (action == pz::app::CommandLine::Action::Help ||
         action == pz::app::CommandLine::Action::Version) {
         const QString text = action == pz::app::CommandLine::Action::Help
@@ -25,6 +28,19 @@ int main(int argc, char* argv[]) {
                                  : pz::app::CommandLine::VersionText(QStringLiteral(PZ_VERSION));
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (action == pz::app::CommandLine::Action::UsageError) {
+        std::fprintf(stderr, "pz: %s (pz --help says more)\n",
+                     line.error.toLocal8Bit().constData());
+        return pz::app::CommandLine::kUsageStatus;
+    }
+    // The game to open on is made before Qt starts, so a record log that does
+    // not load is reported without a display and without a window.
+    QString openingError;
+    std::optional<pz::app::OpeningGame> opening = pz::app::OpeningFor(line, &openingError);
+    if (action == pz::app::CommandLine::Action::Replay && !opening) {
+        std::fprintf(stderr, "pz: %s\n", openingError.toLocal8Bit().constData());
+        return 1;
     }
 
     // Decided before Qt picks its platform in the QApplication.
@@ -50,6 +66,7 @@ int main(int argc, char* argv[]) {
     pz::app::CpzApp app({dialogs, messageBox, recordLog,
                          QString::fromLatin1(pz::records::kRecordFileName),
                          [&messageBox](QWidget* mainWindow) { messageBox.SetOwner(mainWindow); }});
+    if (opening) app.SetOpening(std::move(*opening));
     if (!app.InitInstance(QApplication::arguments().mid(1))) return app.ExitCode();
     return QApplication::exec();
 }

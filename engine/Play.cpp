@@ -12,6 +12,38 @@ void StartPlay(PuzzleState& s, const PlayServices& io) {
     io.messenger.ShowMessage(DiskCountMessage(1));
 }
 
+void StartPlay(PuzzleState& s, const PlayServices& io, const LoadedGame& game) {
+    s.InitTables();
+    io.records.LoadRecords(s);
+    LoadGame(s, game);
+    io.messenger.ShowMessage(DiskCountMessage(s.m_nDisks));
+}
+
+bool LoadGame(PuzzleState& s, const LoadedGame& game) {
+    s.m_nDisks = std::clamp(game.n, 0, kMaxDisks);
+    s.ResetGame();
+    if (game.n != s.m_nDisks || game.history.empty()) return false;
+    const std::size_t width = static_cast<std::size_t>(game.n) + 1;
+    for (const Snapshot& snap : game.history) {
+        if (snap.size() != width || snap[0] < 0 || snap[0] > kCounterLimit) return false;
+        for (std::size_t d = 1; d < width; ++d) {
+            if (snap[d] < 0 || snap[d] >= kPegCount) return false;
+        }
+    }
+    // The board starts at the opening, which ResetGame already put there.
+    if (game.history.front() != s.m_history.front()) return false;
+    s.m_history = game.history;
+    return true;
+}
+
+bool GoToSnapshot(PuzzleState& s, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= s.m_history.size() || index == s.m_nCursor)
+        return false;
+    s.m_nCursor = index;
+    s.RestoreSnapshot();
+    return true;
+}
+
 void ChooseDiskCount(PuzzleState& s, int row, Messenger& messenger) {
     s.m_nDisks = std::clamp(row, 0, kMaxDisks);
     s.ResetGame();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/Messages.h"
 #include "engine/PuzzleState.h"
@@ -31,8 +32,33 @@ struct PlayServices {
     RecordLog& records;
 };
 
+// A whole game handed in to be stepped through (the best known solution, a
+// game record): its disk count and its positions, the opening first. Every
+// snapshot has n + 1 entries; consecutive ones are the positions the game went
+// through, so stepping it is undo and redo over a history as play leaves one.
+struct LoadedGame {
+    int n = 0;
+    std::vector<Snapshot> history;
+};
+
 // Start of play: tables, stored records, one disk, a fresh game, "n=1".
 void StartPlay(PuzzleState& s, const PlayServices& io);
+// The same start with `game` on the board in place of the one-disk game:
+// tables, stored records, the game loaded with the cursor at its opening, and
+// "n=%d" with its disk count. A game that LoadGame refuses gives a fresh game
+// of its disk count (clamped to 0..32) instead.
+void StartPlay(PuzzleState& s, const PlayServices& io, const LoadedGame& game);
+// Makes `game` the history, cursor at its first position, nothing marked.
+// Refuses (false, and a fresh game of game.n disks, clamped) a game whose
+// disk count is outside 0..32, whose history is empty, whose opening is not
+// every disk on peg 0 at counter 0, or whose snapshots are not n + 1 entries
+// of pegs 0..3 and counters 0..2^30.
+bool LoadGame(PuzzleState& s, const LoadedGame& game);
+// Moves the cursor straight to snapshot `index` of the history (Home and End
+// use the first and the last); marks the disks that differ from the board
+// before, as an undo or redo does. False, changing nothing, when index is
+// outside the history or is the cursor already.
+bool GoToSnapshot(PuzzleState& s, int index);
 // New game with `row` disks (32 at most, 0 for a negative row), then "n=%d".
 void ChooseDiskCount(PuzzleState& s, int row, Messenger& messenger);
 // The disk drawn at `level` (1 = bottom) of peg t, or 0 for none.

@@ -16,14 +16,51 @@ Q_LOGGING_CATEGORY(lcView, "pz.view", QtWarningMsg)
 
 CpzView::CpzView(QWidget* parent, engine::Messenger& messenger, engine::RecordLog& records)
     : QWidget(parent), m_messenger(*this, messenger), m_records(records) {
+    UseWhiteBackground();
+    engine::StartPlay(m_state, Services());
+}
+
+CpzView::CpzView(QWidget* parent, engine::Messenger& messenger, engine::RecordLog& records,
+                 const engine::LoadedGame& opening)
+    : QWidget(parent), m_messenger(*this, messenger), m_records(records) {
+    UseWhiteBackground();
+    engine::StartPlay(m_state, Services(), opening);
+    m_steppingLoaded = m_state.m_history.size() > 1;
+}
+
+CpzView::~CpzView() = default;
+
+void CpzView::UseWhiteBackground() {
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
-    engine::StartPlay(m_state, Services());
 }
 
-CpzView::~CpzView() = default;
+bool CpzView::StepForward() {
+    if (!engine::Redo(m_state)) return false;
+    OnDraw();
+    return true;
+}
+
+bool CpzView::StepBack() {
+    if (!engine::Undo(m_state)) return false;
+    OnDraw();
+    return true;
+}
+
+bool CpzView::GoToFirst() {
+    if (!engine::GoToSnapshot(m_state, 0)) return false;
+    OnDraw();
+    return true;
+}
+
+bool CpzView::GoToLast() {
+    if (!engine::GoToSnapshot(m_state, static_cast<int>(m_state.m_history.size()) - 1))
+        return false;
+    OnDraw();
+    return true;
+}
 
 // update(), not repaint(): the paint is served by the box's own event loop, or
 // merges into the handler's repaint when no box waits.
@@ -39,7 +76,10 @@ void CpzView::RenderBoard(QPainter& painter) const {
 
 // repaint(), not update(): the handlers rely on the picture being complete
 // when this returns.
-void CpzView::OnDraw() { repaint(); }
+void CpzView::OnDraw() {
+    repaint();
+    emit BoardChanged();
+}
 
 BoardScale CpzView::Scale() const {
     return BoardScale::Fit(width(), height(), devicePixelRatioF());
@@ -96,11 +136,12 @@ void CpzView::LogPlacement(const BoardScale& scale) {
 void CpzView::OnLButtonDown(int x, int y) {
     const Zone zone = ZoneOfX(x);
     if (zone == Zone::CountColumn) {
+        m_steppingLoaded = false;
         engine::ChooseDiskCount(m_state, CountRowOfY(y), m_messenger);
     } else if (zone == Zone::Board) {
         const int t = PegOfX(x);
         if (m_state.m_mark[0] != 0) {
-            engine::MoveHeldGroup(m_state, t, Services());
+            PutDown(t);
         } else {
             const int d = engine::DiskAtLevel(m_state, t, LevelOfY(y));
             if (d != 0 && HitsDisk(t, d, x)) {
@@ -111,6 +152,21 @@ void CpzView::OnLButtonDown(int x, int y) {
         }
     }
     OnDraw();  // whatever the press did, also nothing
+}
+
+void CpzView::PutDown(int t) {
+    if (m_steppingLoaded) {
+        // The rule only reads the board here; the position is put back.
+        const engine::Table before = m_state.m_pos;
+        const bool moves = m_state.ApplyGroupMove(m_state.m_nDisks, t).applied;
+        m_state.m_pos = before;
+        if (!moves) {
+            m_state.m_mark[0] = 0;
+            return;
+        }
+        m_steppingLoaded = false;
+    }
+    engine::MoveHeldGroup(m_state, t, Services());
 }
 
 void CpzView::OnRButtonDown(int, int) {

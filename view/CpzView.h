@@ -31,9 +31,27 @@ public:
     // first painted. The view keeps the two services, which must outlive it;
     // the application makes the real ones.
     CpzView(QWidget* parent, engine::Messenger& messenger, engine::RecordLog& records);
+    // The same with `opening` (the best known solution, a game record) on the
+    // board at its first position in place of the one-disk game; the start's
+    // message is "n=%d" with its disk count.
+    CpzView(QWidget* parent, engine::Messenger& messenger, engine::RecordLog& records,
+            const engine::LoadedGame& opening);
     ~CpzView() override;
 
     const engine::PuzzleState& state() const { return m_state; }
+
+    // True from a start with a loaded game until the player leaves it: a move
+    // of their own (which drops the positions after it) or a new disk count.
+    // Stepping, by mouse or key, keeps it.
+    bool SteppingLoadedGame() const { return m_steppingLoaded; }
+
+    // The history keys. Each redraws when it moved the cursor and says so;
+    // none shows a message or writes the record log. Forward and back are
+    // the left click on empty board and the right click.
+    bool StepForward();
+    bool StepBack();
+    bool GoToFirst();
+    bool GoToLast();
 
     // The extent of the picture in client pixels (what printing scales to a page).
     static QSize BoardSize() { return {kBoardWidth, kBoardHeight}; }
@@ -54,6 +72,11 @@ public:
     // Redraws the whole picture on the window and returns once it is painted.
     // Does nothing while the view is hidden; it is painted when first shown.
     void OnDraw();
+
+signals:
+    // After every redraw that a press, a release or a key asked for: the
+    // position, the history or the marks may have changed.
+    void BoardChanged();
 
 protected:
     // The four mouse handlers, in client pixels. Each repaints before it returns
@@ -84,8 +107,14 @@ private:
         engine::Messenger& m_shown;
     };
 
+    void UseWhiteBackground();
     // Release of either button: clears a highlight, leaves a held group alone.
     void OnButtonUp();
+    // Puts the held group down on peg t. While a loaded game is stepped, a
+    // put-down that moves nothing is not a move of the player's: it leaves the
+    // loaded game as it is, and on its solved last position it neither shows
+    // the solved message nor saves the game, which the player did not play.
+    void PutDown(int t);
     // Tells the debug log where the picture went, once per new placement.
     void LogPlacement(const BoardScale& scale);
     engine::PlayServices Services() { return {m_messenger, m_records}; }
@@ -95,6 +124,7 @@ private:
     mutable BoardPainter m_painter;  // keeps its fonts across passes
     engine::PuzzleState m_state;
     QString m_loggedPlacement;
+    bool m_steppingLoaded = false;
 };
 
 }  // namespace pz::view

@@ -67,5 +67,96 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"single_dash_help_is_ignored", {"-help"}, Action::FileNew, {}, {}, false}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
+struct LoadedCase {
+    const char* name;
+    QStringList args;
+    Action action;
+    int disks;
+    QString log;
+    int game;
+    QString error;
+};
+
+void PrintTo(const LoadedCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadedGameOptions : public ::testing::TestWithParam<LoadedCase> {};
+
+TEST_P(LoadedGameOptions, Parse) {
+    const LoadedCase& c = GetParam();
+    const CommandLine line = CommandLine::Parse(c.args);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.solutionDisks, c.disks);
+    EXPECT_EQ(line.replayFile, c.log);
+    EXPECT_EQ(line.replayGame, c.game);
+    EXPECT_EQ(line.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LoadedGameOptions,
+    ::testing::Values(
+        LoadedCase{"solution", {"--solution", "20"}, Action::Solution, 20, {}, 0, {}},
+        LoadedCase{"solution_zero", {"--solution=0"}, Action::Solution, 0, {}, 0, {}},
+        LoadedCase{"solution_32", {"--solution", "32"}, Action::Solution, 32, {}, 0, {}},
+        LoadedCase{
+            "solution_wins_over_a_file", {"a", "--solution", "3"}, Action::Solution, 3, {}, 0, {}},
+        LoadedCase{"solution_33",
+                   {"--solution", "33"},
+                   Action::UsageError,
+                   0,
+                   {},
+                   0,
+                   "--solution needs a disk count from 0 to 32, not '33'"},
+        LoadedCase{"solution_signed",
+                   {"--solution", "+3"},
+                   Action::UsageError,
+                   0,
+                   {},
+                   0,
+                   "--solution needs a disk count from 0 to 32, not '+3'"},
+        LoadedCase{"solution_without_value",
+                   {"--solution"},
+                   Action::UsageError,
+                   0,
+                   {},
+                   0,
+                   "--solution needs a value"},
+        LoadedCase{"replay_last", {"--replay", "r.txt"}, Action::Replay, 0, "r.txt", 0, {}},
+        LoadedCase{
+            "replay_game", {"--game", "2", "--replay", "r.txt"}, Action::Replay, 0, "r.txt", 2, {}},
+        LoadedCase{
+            "replay_log_named_like_a_switch", {"--replay", "-p"}, Action::Replay, 0, "-p", 0, {}},
+        LoadedCase{"game_zero",
+                   {"--replay", "r.txt", "--game", "0"},
+                   Action::UsageError,
+                   0,
+                   "r.txt",
+                   0,
+                   "--game needs a game record number from 1 up, not '0'"},
+        LoadedCase{"game_alone",
+                   {"--game", "2"},
+                   Action::UsageError,
+                   0,
+                   {},
+                   2,
+                   "--game belongs to --replay"},
+        LoadedCase{"both",
+                   {"--solution", "3", "--replay", "r.txt"},
+                   Action::UsageError,
+                   3,
+                   "r.txt",
+                   0,
+                   "--solution and --replay cannot go together"},
+        LoadedCase{"twice",
+                   {"--solution", "3", "--solution", "4"},
+                   Action::UsageError,
+                   3,
+                   {},
+                   0,
+                   "--solution given twice"},
+        LoadedCase{"help_still_wins", {"--solution", "99", "--help"}, Action::Help, 0, {}, 0, {}}),
+    [](const ::testing::TestParamInfo<LoadedCase>& param) {
+        return std::string(param.param.name);
+    });
+
 }  // namespace
 }  // namespace pz::app

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -187,6 +188,67 @@ TEST_F(PlayTest, EmptyBoardOffersNothingToPickUp) {
     EXPECT_FALSE(Redo(s));
     SelectGroup(s, 1);
     EXPECT_EQ(s.m_mark[0], 0);
+}
+
+// One disk carried from peg 0 to peg 3 by three single steps.
+LoadedGame OneDiskStepByStep() { return {1, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}}; }
+
+TEST_F(PlayTest, AStartOnALoadedGameShowsItsDiskCountAtItsOpening) {
+    PuzzleState fresh;
+    StartPlay(fresh, io, OneDiskStepByStep());
+    EXPECT_EQ(messages.shown.back(), "n=1");
+    EXPECT_EQ(log.loads, 2);
+    EXPECT_EQ(fresh.m_nCursor, 0);
+    EXPECT_EQ(fresh.m_history, OneDiskStepByStep().history);
+    EXPECT_EQ(fresh.m_pos[1], 0);
+}
+
+TEST_F(PlayTest, LoadGameRefusesWhatNoGameCouldLeaveAndStartsAFreshOne) {
+    struct Case {
+        const char* name;
+        LoadedGame game;
+    };
+    for (const Case& c :
+         {Case{"no positions", {2, {}}},
+          Case{"too many disks", {33, {std::vector<std::int32_t>(34, 0)}}},
+          Case{"opening not at peg 0", {1, {{0, 1}, {1, 2}}}},
+          Case{"short snapshot", {2, {{0, 0, 0}, {1, 1}}}}, Case{"peg 4", {1, {{0, 0}, {1, 4}}}},
+          Case{"negative counter", {1, {{0, 0}, {-1, 1}}}}}) {
+        EXPECT_FALSE(LoadGame(s, c.game)) << c.name;
+        EXPECT_EQ(s.m_history.size(), 1u) << c.name;
+        EXPECT_EQ(s.m_nCursor, 0) << c.name;
+        EXPECT_EQ(s.m_nDisks, std::clamp(c.game.n, 0, kMaxDisks)) << c.name;
+    }
+}
+
+TEST_F(PlayTest, GoToSnapshotJumpsTheCursorAndMarksWhatChanged) {
+    ASSERT_TRUE(LoadGame(s, OneDiskStepByStep()));
+    EXPECT_FALSE(GoToSnapshot(s, 0)) << "already there";
+    EXPECT_FALSE(GoToSnapshot(s, 4));
+    EXPECT_FALSE(GoToSnapshot(s, -1));
+    EXPECT_TRUE(GoToSnapshot(s, 3));
+    EXPECT_EQ(s.m_nCursor, 3);
+    EXPECT_EQ(s.m_pos[0], 3);
+    EXPECT_EQ(s.m_pos[1], 3);
+    EXPECT_EQ(s.m_mark[1], 1);
+    EXPECT_EQ(messages.shown.size(), 1u) << "stepping onto the solved position shows nothing";
+    EXPECT_EQ(log.saves, 0);
+    EXPECT_TRUE(GoToSnapshot(s, 0));
+    EXPECT_EQ(s.m_pos[1], 0);
+}
+
+TEST_F(PlayTest, LeavingALoadedGameMidwayPlaysOnAsAnOrdinaryGame) {
+    ASSERT_TRUE(LoadGame(s, OneDiskStepByStep()));
+    ASSERT_TRUE(Redo(s));
+    // From peg 1 straight to peg 3: a two-peg jump, cost 2, where the loaded
+    // game went on step by step.
+    PickAndPut(1, 3);
+    EXPECT_EQ(s.m_history.size(), 3u);
+    EXPECT_FALSE(Redo(s)) << "the loaded game's later positions are gone";
+    EXPECT_EQ(s.m_pos[0], 3);
+    ASSERT_EQ(log.saves, 1) << "a solved game that beats the best count is saved as always";
+    EXPECT_EQ(log.savedHistories[0], (std::vector<Snapshot>{{0, 0}, {1, 1}, {3, 3}}));
+    EXPECT_EQ(s.m_best[1], 3);
 }
 
 }  // namespace
