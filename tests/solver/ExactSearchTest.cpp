@@ -152,32 +152,49 @@ void ExpectReplays(int n, const ExactSolution& s, std::int64_t minimum) {
     EXPECT_EQ(r.total, minimum);
 }
 
-// The space cut into slices of the largest disk's peg once, twice and three
-// times over, against the whole-space search: the same minimum, and a
-// solution of that many single steps that the engine's rule replays, with
-// one thread and with two; the search's own memory within the plan.
-TEST(SearchBySlices, EveryDepthGivesTheWholeSpacesMinimumAndASolutionTheRuleReplays) {
-    for (int n = 0; n <= 14; ++n) {
-        const std::int64_t whole = SolveExact(n, false).minimum;
-        for (const int depth : {1, 2, 3}) {
+// Runs body(n, options) for each n, depth, and one thread and two, under a
+// trace that names them.
+template <class Body>
+void ForEachCase(const std::vector<int>& ns, const std::vector<int>& depths, Body body) {
+    for (const int n : ns) {
+        for (const int depth : depths) {
             for (const int threads : {1, 2}) {
                 SCOPED_TRACE(::testing::Message()
                              << "n=" << n << ", depth " << depth << ", " << threads << " threads");
                 ExactOptions options;
                 options.threads = threads;
                 options.depth = depth;
-                const ExactSolution s = SolveExact(n, options);
-                ExpectReplays(n, s, whole);
-                EXPECT_EQ(s.stats.depth, std::min(depth, std::max(0, n - 1)));
-                if (n >= 8 + depth) {  // below, one block of marks is most of it
-                    EXPECT_LE(s.stats.peakBytes, ExactSearchBytes(n, depth));
-                    // A quarter of the marks for each level of slices, not all of them.
-                    EXPECT_LT(s.stats.peakBytes,
-                              (std::uint64_t{1} << (2 * (n - 1))) / 4 >> (2 * (depth - 1)));
-                }
+                body(n, options);
             }
         }
     }
+}
+
+std::vector<int> UpTo(int nMax) {
+    std::vector<int> ns;
+    for (int n = 0; n <= nMax; ++n) ns.push_back(n);
+    return ns;
+}
+
+// The space cut into slices of the largest disk's peg once, twice and three
+// times over, against the whole-space search: the same minimum, and a
+// solution of that many single steps that the engine's rule replays, with
+// one thread and with two; the search's own memory within the plan.
+TEST(SearchBySlices, EveryDepthGivesTheWholeSpacesMinimumAndASolutionTheRuleReplays) {
+    std::vector<std::int64_t> whole;
+    for (int n = 0; n <= 14; ++n) whole.push_back(SolveExact(n, false).minimum);
+    ForEachCase(UpTo(14), {1, 2, 3}, [&whole](int n, const ExactOptions& options) {
+        const int depth = options.depth;
+        const ExactSolution s = SolveExact(n, options);
+        ExpectReplays(n, s, whole[static_cast<std::size_t>(n)]);
+        EXPECT_EQ(s.stats.depth, std::min(depth, std::max(0, n - 1)));
+        if (n >= 8 + depth) {  // below, one block of marks is most of it
+            EXPECT_LE(s.stats.peakBytes, ExactSearchBytes(n, depth));
+            // A quarter of the marks for each level of slices, not all of them.
+            EXPECT_LT(s.stats.peakBytes,
+                      (std::uint64_t{1} << (2 * (n - 1))) / 4 >> (2 * (depth - 1)));
+        }
+    });
 }
 
 // Stopped at a random layer, the way back included, and resumed from the
@@ -190,35 +207,25 @@ TEST(SearchBySlices, StoppedAtARandomLayerAndResumedGoesOnFromThatLayer) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::printf("random seed: %u\n", seed);
     std::mt19937 random(seed);
-    for (int n = 0; n <= 13; ++n) {
-        for (const int depth : {0, 1, 2, 3}) {
-            for (const int threads : {1, 2}) {
-                SCOPED_TRACE(::testing::Message()
-                             << "n=" << n << ", depth " << depth << ", " << threads << " threads");
-                ExactOptions options;
-                options.threads = threads;
-                options.depth = depth;
-                const CountedRun plain = RunCounting(n, options);
-                // Below four disks no search has a layer to stop after.
-                if (plain.asked == 0) {
-                    EXPECT_LT(n, 5);
-                    continue;
-                }
-                const int stopAt = std::uniform_int_distribution<int>(1, plain.asked)(random);
-                SCOPED_TRACE(::testing::Message()
-                             << "stopped at layer " << stopAt << " of " << plain.asked);
-                test::TempDir dir;
-                options.checkpointDir = dir.path();
-                int asked = 0;
-                options.stop = [&asked, stopAt] { return ++asked == stopAt; };
-                EXPECT_THROW(SolveExact(n, options), SearchStopped);
-                const CountedRun again = RunCounting(n, options);
-                EXPECT_EQ(again.asked, plain.asked - stopAt + 1);
-                EXPECT_EQ(again.solution.minimum, plain.solution.minimum);
-                EXPECT_EQ(again.solution.moves, plain.solution.moves);
-            }
+    ForEachCase(UpTo(13), {0, 1, 2, 3}, [&random](int n, ExactOptions options) {
+        const CountedRun plain = RunCounting(n, options);
+        // Below four disks no search has a layer to stop after.
+        if (plain.asked == 0) {
+            EXPECT_LT(n, 5);
+            return;
         }
-    }
+        const int stopAt = std::uniform_int_distribution<int>(1, plain.asked)(random);
+        SCOPED_TRACE(::testing::Message() << "stopped at layer " << stopAt << " of " << plain.asked);
+        test::TempDir dir;
+        options.checkpointDir = dir.path();
+        int asked = 0;
+        options.stop = [&asked, stopAt] { return ++asked == stopAt; };
+        EXPECT_THROW(SolveExact(n, options), SearchStopped);
+        const CountedRun again = RunCounting(n, options);
+        EXPECT_EQ(again.asked, plain.asked - stopAt + 1);
+        EXPECT_EQ(again.solution.minimum, plain.solution.minimum);
+        EXPECT_EQ(again.solution.moves, plain.solution.moves);
+    });
 }
 
 // Stopped after a random number of layers, again and again, and resumed
@@ -229,38 +236,29 @@ TEST(SearchBySlices, StoppedAtRandomLayersAgainAndAgainGivesTheUninterruptedAnsw
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::printf("random seed: %u\n", seed);
     std::mt19937 random(seed);
-    for (const int n : {5, 11}) {
-        for (const int depth : {1, 2}) {
-            for (const int threads : {1, 2}) {
-                SCOPED_TRACE(::testing::Message()
-                             << "n=" << n << ", depth " << depth << ", " << threads << " threads");
-                ExactOptions plain;
-                plain.threads = threads;
-                plain.depth = depth;
-                const CountedRun whole = RunCounting(n, plain);
-                ASSERT_GT(whole.asked, 0);
-                test::TempDir dir;
-                ExactOptions options = plain;
-                options.checkpointDir = dir.path();
-                int stops = 0;
-                for (;;) {
-                    const int stopAt = std::uniform_int_distribution<int>(1, whole.asked)(random);
-                    int asked = 0;
-                    options.stop = [&asked, stopAt] { return ++asked == stopAt; };
-                    try {
-                        const ExactSolution resumed = SolveExact(n, options);
-                        EXPECT_EQ(resumed.minimum, whole.solution.minimum);
-                        EXPECT_EQ(resumed.moves, whole.solution.moves);
-                        break;
-                    } catch (const SearchStopped&) {
-                        ++stops;
-                        ASSERT_LT(stops, 400) << "no progress from one resumption to the next";
-                    }
-                }
-                EXPECT_GT(stops, 0);
+    ForEachCase({5, 11}, {1, 2}, [&random](int n, const ExactOptions& plain) {
+        const CountedRun whole = RunCounting(n, plain);
+        ASSERT_GT(whole.asked, 0);
+        test::TempDir dir;
+        ExactOptions options = plain;
+        options.checkpointDir = dir.path();
+        int stops = 0;
+        for (;;) {
+            const int stopAt = std::uniform_int_distribution<int>(1, whole.asked)(random);
+            int asked = 0;
+            options.stop = [&asked, stopAt] { return ++asked == stopAt; };
+            try {
+                const ExactSolution resumed = SolveExact(n, options);
+                EXPECT_EQ(resumed.minimum, whole.solution.minimum);
+                EXPECT_EQ(resumed.moves, whole.solution.moves);
+                break;
+            } catch (const SearchStopped&) {
+                ++stops;
+                ASSERT_LT(stops, 400) << "no progress from one resumption to the next";
             }
         }
-    }
+        EXPECT_GT(stops, 0);
+    });
 }
 
 // A kept result that was cut short or altered is searched again, not trusted.
