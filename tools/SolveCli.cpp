@@ -27,7 +27,6 @@
 
 #include "engine/PuzzleState.h"
 #include "records/RecordFormat.h"
-#include "solver/DistributedSearch.h"
 #include "solver/Checkpoint.h"
 #include "solver/ThreePassSearch.h"
 #include "solver/HopPlanner.h"
@@ -110,7 +109,9 @@ constexpr const char* kHelp =
     "The answer is the one of a single process; only the first process prints.\n"
     "Any mpirun start uses this mode, one process included; the memory planned\n"
     "is each process's, checked against the least room any of them has.\n"
-    "--threads and --checkpoint do not apply to it. Without MPI at build time\n"
+    "It combines with --threads (each process's), the slices and --checkpoint:\n"
+    "each process writes its own share of a layer state in DIR, all of one\n"
+    "layer, and the same mpirun command resumes. Without MPI at build time\n"
     "the program always runs as one process.\n"
     "\n"
     "Exit status:\n"
@@ -250,7 +251,7 @@ std::uint64_t MaxResidentBytes() {
 // disks when it fits (the fastest), else by slices of a quarter of it; by
 // slices always with --checkpoint, whose checkpoints are the slices'; shared
 // by the processes of an mpirun start.
-enum class Method { WholeSpace, Sliced, Distributed, OutOfReach };
+enum class Method { WholeSpace, Sliced, OutOfReach };
 
 // The ranks this process shares the search with, when mpirun started it
 // (null otherwise); every rank runs the same commands and only rank 0 prints.
@@ -275,12 +276,7 @@ Plan PlanFor(int n, const std::string& checkpointDir, const Room& room, int forc
     Plan plan;
     if (n > pz::solver::kExactMaxDisks) return plan;
     const bool checkpoint = !checkpointDir.empty();
-    if (g_mpi != nullptr) {
-        plan.memory = pz::solver::DistributedSearchBytes(n, Ranks());
-        if (plan.memory <= room.bytes) plan.method = Method::Distributed;
-        return plan;
-    }
-    plan.memory = pz::solver::ExactSearchBytes(n, 0);
+    plan.memory = pz::solver::ExactSearchBytes(n, 0, Ranks());
     if (forcedDepth == 0 && checkpoint) {
         plan.disk = pz::solver::ExactCheckpointBytes(n, 0);
         plan.held = pz::solver::CheckpointBytesHeld(n, checkpointDir);
@@ -299,7 +295,7 @@ Plan PlanFor(int n, const std::string& checkpointDir, const Room& room, int forc
     for (int depth = first; depth <= last; ++depth) {
         Plan p;
         p.depth = depth;
-        p.memory = pz::solver::ExactSearchBytes(n, depth);
+        p.memory = pz::solver::ExactSearchBytes(n, depth, Ranks());
         if (checkpoint) {
             p.disk = pz::solver::ExactCheckpointBytes(n, depth);
             p.held = pz::solver::CheckpointBytesHeld(n, checkpointDir);
@@ -327,19 +323,21 @@ std::string TooLarge(int n, const Plan& plan, const Room& room) {
     if (g_mpi != nullptr) {
         return "the exact search for n=" + std::to_string(n) + " over " + ProcessCount() +
                " would need " + Bytes(plan.memory) +
-               " of memory in each; one of them has only " + Bytes(room.bytes);
+               " of memory in each even by slices; one of them has only " + Bytes(room.bytes);
     }
     return "the exact search for n=" + std::to_string(n) + " would need " + Bytes(plan.memory) +
            " of memory even by slices; " + room.limit + " leaves " + Bytes(room.bytes);
 }
 
 std::string MethodName(const Plan& plan) {
+    const std::string over = g_mpi != nullptr ? " over " + ProcessCount() : "";
     switch (plan.method) {
     case Method::Sliced:
-        return plan.depth == 1 ? "by slices"
-                               : "by slices within slices, " + std::to_string(plan.depth) + " deep";
-    case Method::Distributed: return "over " + ProcessCount() + (Ranks() > 1 ? ", each" : "");
-    default: return "over the whole space";
+        return (plan.depth == 1 ? "by slices"
+                                : "by slices within slices, " + std::to_string(plan.depth) +
+                                      " deep") +
+               over;
+    default: return "over the whole space" + over + (Ranks() > 1 ? ", each" : "");
     }
 }
 
@@ -399,23 +397,10 @@ struct Options {
 };
 
 pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
-    if (plan.method == Method::Distributed) {
-        pz::solver::DistributedTraffic t;
-        pz::solver::ExactSolution s =
-            pz::solver::SolveDistributed(n, g_mpi->exchange(), true, -1, &t);
-        if (!o.quiet && n > 0) {
-            std::fprintf(stderr,
-                         "pz-solve: n=%d over %s: %" PRIu64 " layers; the first process sent %s "
-                         "to the others (at most %s after one layer) and spent %.2f s in the "
-                         "exchanges\n",
-                         n, ProcessCount().c_str(), t.layers, Bytes(t.bytesSent).c_str(),
-                         Bytes(t.mostBytesInLayer).c_str(), t.exchangeSeconds);
-        }
-        return s;
-    }
     pz::solver::ExactOptions options;
     // Over the whole space, the hop plan's count bounds how far the passes must search.
     if (plan.method == Method::WholeSpace) options.upperBound = pz::solver::HopCost(n);
+    if (g_mpi != nullptr) options.exchange = &g_mpi->exchange();
     options.threads = o.threads;
     options.depth = plan.depth;
     options.checkpointDir = o.checkpoint;
@@ -434,7 +419,17 @@ pz::solver::ExactSolution Solve(int n, const Plan& plan, const Options& o) {
         };
     }
     CatchStopSignals();
-    return pz::solver::SolveExact(n, options);
+    pz::solver::ExactSolution s = pz::solver::SolveExact(n, options);
+    const pz::solver::ExchangeTraffic& t = s.stats.traffic;
+    if (g_mpi != nullptr && !o.quiet && n > 0) {
+        std::fprintf(stderr,
+                     "pz-solve: n=%d over %s: %" PRIu64 " layers; the first process sent %s "
+                     "to the others (at most %s after one layer) and spent %.2f s in the "
+                     "exchanges\n",
+                     n, ProcessCount().c_str(), t.layers, Bytes(t.bytesSent).c_str(),
+                     Bytes(t.mostBytesInLayer).c_str(), t.exchangeSeconds);
+    }
+    return s;
 }
 
 int RunTable(const Options& o) {
@@ -534,9 +529,8 @@ int RunSolve(const Options& o) {
         moves = s.moves;
         char buf[160];
         const std::string how = plan.method == Method::Sliced ? " " + MethodName(plan)
-                                : plan.method == Method::Distributed
-                                    ? " over " + ProcessCount()
-                                    : "";
+                                : g_mpi != nullptr              ? " over " + ProcessCount()
+                                                                : "";
         std::snprintf(buf, sizeof buf, "the proven minimum (exact search%s, %.2f s, %s)",
                       how.c_str(), s.stats.seconds, Bytes(s.stats.peakBytes).c_str());
         kind = buf;
@@ -714,8 +708,6 @@ int main(int argc, char** argv) {
         if (o.bestKnown && !o.checkpoint.empty())
             return UsageError("--best-known has nothing to checkpoint");
     }
-    if (g_mpi != nullptr && !o.checkpoint.empty())
-        return UsageError("--checkpoint is not for a search over several processes (mpirun)");
     if (!o.checkpoint.empty() && ::mkdir(o.checkpoint.c_str(), 0755) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "pz-solve: cannot make the checkpoint directory %s: %s\n",
                      o.checkpoint.c_str(), std::strerror(errno));
