@@ -19,18 +19,22 @@ run=("${mpi[@]}" "$solve" "$n" --checkpoint "$work/cp")
 "$solve" "$n" --threads 1 --checkpoint "$work/alone-cp" >"$work/alone" 2>/dev/null ||
   fail "pz-solve $n alone exited $?"
 
-"${run[@]}" >"$work/stopped" 2>"$work/stopped.err" &
-pid=$!
-# Stopped in the second pass: the first one's results are kept by then.
-for _ in $(seq 1200); do
-  ls "$work/cp" 2>/dev/null | grep -q '\.dist$' && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -INT "$pid" 2>/dev/null || true
-status=0
-wait "$pid" || status=$?
-pid=
+# Started in the background and stopped by SIGINT once a first search's
+# results are kept; the status of mpirun is left in $status.
+stop_after_first_search() {
+  "${run[@]}" >"$work/stopped" 2>"$work/stopped.err" &
+  pid=$!
+  for _ in $(seq 3000); do
+    ls "$work/cp" 2>/dev/null | grep -q '\.dist$' && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -INT "$pid" 2>/dev/null || true
+  status=0
+  wait "$pid" || status=$?
+  pid=
+}
+stop_after_first_search
 [ "$status" -ne 0 ] || fail "the run ended before the signal stopped it; try a larger N"
 grep -q "stopped by a signal" "$work/stopped.err" ||
   { cat "$work/stopped.err" >&2; fail "no stop message (status $status)"; }
@@ -50,17 +54,8 @@ diff <(tail -n +2 "$work/alone") <(tail -n +2 "$work/resumed") || fail "the move
 if [ "$ranks" -gt 1 ]; then
   # Stopped again, one share removed: refused on every process, nothing searched.
   rm -rf "$work/cp"
-  "${run[@]}" >/dev/null 2>&1 &
-  pid=$!
-  for _ in $(seq 1200); do
-    [ "$(ls "$work/cp" 2>/dev/null | grep -c '\.layer\.r')" -eq "$ranks" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -INT "$pid" 2>/dev/null || true
-  wait "$pid" || true
-  pid=
-  share=$(ls "$work/cp" | grep '\.layer\.r1of' | head -n 1)
+  stop_after_first_search
+  share=$(ls "$work/cp" | grep '\.layer\.r1of' | head -n 1 || true)
   [ -n "$share" ] || fail "no share of rank 1 to remove: $(ls "$work/cp")"
   rm "$work/cp/$share"
   status=0
