@@ -330,6 +330,11 @@ void LayeredSearch::NoteOnPair(int pair, Position x, std::int32_t distance) {
     if (mask == kNotOnPair) return;
     m_twoPeg[pair][mask] = distance;
     m_twoPegFound.fetch_add(1, std::memory_order_relaxed);
+    if (m_ranked) {
+        // Rare (2^k of 4^k positions), so one lock for every thread will do.
+        const std::lock_guard lock(m_foundMutex);
+        m_found.push_back({mask, pair, distance});
+    }
 }
 
 std::uint64_t LayeredSearch::MarkWords(std::uint64_t* words, std::uint64_t want, int value) {
@@ -603,9 +608,7 @@ LayeredSearch::End LayeredSearch::EndAfterLayer(std::int32_t distance, std::uint
     if (!toTheEnd) {
         bool found = false;
         if (watch.empty()) {
-            std::uint64_t twoPeg = m_twoPegFound.load();
-            if (m_ranked) AllReduceSum({&twoPeg, 1});
-            found = twoPeg == static_cast<std::uint64_t>(m_pairCount) << m_k;
+            found = m_twoPegFound.load() == static_cast<std::uint64_t>(m_pairCount) << m_k;
         } else {
             // Each watched position is counted by the rank that holds it.
             std::uint64_t reached = static_cast<std::uint64_t>(std::count_if(
@@ -633,6 +636,7 @@ void LayeredSearch::Start(const std::vector<PegPair>& pairs) {
         for (auto& letters : from) letters.clear();
     }
     m_twoPegFound.store(0);
+    m_found.clear();
     m_reached = 0;
     m_stopped = false;
 }
@@ -776,6 +780,7 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
         std::uint64_t everyRank = size;  // and in the other ranks' frontiers
         if (m_ranked) {
             const auto started = std::chrono::steady_clock::now();
+            ShareFound();
             AllReduceSum({&everyRank, 1});
             m_traffic.exchangeSeconds +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -816,27 +821,39 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
 }
 
 void LayeredSearch::ShareResults() {
-    // Each rank found the kept distances of its own blocks: the least of all
-    // ranks' (-1, not found, as the largest) is every rank's result.
-    std::vector<std::uint64_t> values;
-    for (int i = 0; i < m_pairCount; ++i) {
-        for (const std::int32_t d : m_twoPeg[i])
-            values.push_back(d < 0 ? UINT64_MAX : static_cast<std::uint64_t>(d));
-    }
-    values.push_back(m_reached);
     const auto started = std::chrono::steady_clock::now();
-    m_exchange->AllReduceMin({values.data(), values.size() - 1});
-    AllReduceSum({&values.back(), 1});
+    AllReduceSum({&m_reached, 1});
     m_traffic.exchangeSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::size_t at = 0;
-    for (int i = 0; i < m_pairCount; ++i) {
-        for (std::int32_t& d : m_twoPeg[i]) {
-            const std::uint64_t v = values[at++];
-            d = v == UINT64_MAX ? -1 : static_cast<std::int32_t>(v);
+}
+
+void LayeredSearch::ShareFound() {
+    // Each rank finds the kept distances of its own blocks; sent to every
+    // other rank after each layer, they make every rank's tables whole
+    // between two layers, as one process's are: the callbacks may read
+    // them, and they count what is found alike everywhere.
+    const auto bytes = m_found.size() * sizeof(Found);
+    std::vector<Exchange::Buffer> out(static_cast<std::size_t>(m_exchange->size()));
+    for (std::size_t r = 0; r < out.size(); ++r) {
+        if (static_cast<int>(r) == m_rank) continue;
+        out[r].resize(bytes);
+        if (bytes > 0) std::memcpy(out[r].data(), m_found.data(), bytes);
+    }
+    m_found.clear();
+    m_traffic.bytesSent += bytes * (out.size() - 1);
+    for (const Exchange::Buffer& in : m_exchange->AllToAll(std::move(out))) {
+        if (in.size() % sizeof(Found) != 0) throw std::runtime_error("a rank sent part of a distance");
+        for (std::size_t at = 0; at < in.size(); at += sizeof(Found)) {
+            Found f;
+            std::memcpy(&f, in.data() + at, sizeof f);
+            if (f.pair < 0 || f.pair >= m_pairCount || f.mask >= TwoPegCount())
+                throw std::runtime_error("a rank sent a distance of no kept position");
+            std::int32_t& d = m_twoPeg[f.pair][f.mask];
+            if (d >= 0) continue;  // (never: each position is one rank's)
+            d = f.distance;
+            m_twoPegFound.fetch_add(1, std::memory_order_relaxed);
         }
     }
-    m_reached = values.back();
 }
 
 int LayeredSearch::AgreedLeast(int i) {

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -142,7 +143,8 @@ public:
         return static_cast<int>(((words[0] >> bit) & 1) | (((words[1] >> bit) & 1) << 1));
     }
     // Full distance of the position with the given mask on pair i of the
-    // last run, -1 if not reached.
+    // last run, -1 if not reached; between two layers, what every rank has
+    // found so far.
     std::int32_t TwoPegDistance(int pair, std::uint64_t mask) const { return m_twoPeg[pair][mask]; }
     const std::vector<std::int32_t>& TwoPegDistances(int pair) const { return m_twoPeg[pair]; }
     std::uint64_t TwoPegCount() const { return std::uint64_t{1} << m_k; }
@@ -191,8 +193,11 @@ private:
     // std::invalid_argument on one that cannot be this run's.
     void ReadState(const std::vector<PegPair>& pairs, LayerPoint at, const ReadBytes& read,
                    Layer& frontier, bool beforeSeeds);
-    // The kept distances and the count reached, from every rank's share.
+    // The count reached, over every rank.
     void ShareResults();
+    // Sends the kept distances this rank found in the layer to every other
+    // rank, and takes theirs.
+    void ShareFound();
     // Clean marks and lists, the pairs' distances unknown.
     void Start(const std::vector<PegPair>& pairs);
     // The layers from `distance` on, whose blocks `frontier` lists, the
@@ -295,6 +300,14 @@ private:
     ExchangeTraffic m_traffic;
     std::vector<std::int32_t> m_twoPeg[kMaxPairs];
     std::atomic<std::uint64_t> m_twoPegFound{0};
+    // Over several ranks: the kept distances found here since the last layer.
+    struct Found {
+        std::uint64_t mask;
+        std::int32_t pair;
+        std::int32_t distance;
+    };
+    std::mutex m_foundMutex;
+    std::vector<Found> m_found;
     std::uint64_t m_reached = 0;
     std::uint64_t m_peakBytes = 0;
     // Below this a layer costs less than starting threads would.

@@ -150,11 +150,7 @@ private:
         return JoinPaths(m_n, toStart[0], fromB[0], fromB[1], toStart[1]);
     }
 
-    // Not over several ranks: the enough callbacks read kept distances that
-    // each rank has only a part of until the search ends.
-    bool Bounded() const {
-        return m_depth == 0 && m_options.upperBound > 0 && m_context.ranks() == 1;
-    }
+    bool Bounded() const { return m_depth == 0 && m_options.upperBound > 0; }
 
     int m_n;
     int m_k;

@@ -17,6 +17,7 @@
 #include "engine/PuzzleState.h"
 #include "solver/Checkpoint.h"
 #include "solver/Exchange.h"
+#include "solver/HopPlanner.h"
 #include "solver/LayeredSearch.h"
 #include "solver/ThreePassSearch.h"
 #include "solver/Solution.h"
@@ -130,8 +131,31 @@ TEST(DistributedSearch, SameMinimumAndMovesAsOneProcessOnOneToFourRanksAtEveryDe
             for (const ExactSolution& s : results) {
                 EXPECT_EQ(s.minimum, single.minimum);
                 EXPECT_EQ(s.moves, single.moves);
+                // The same layers, so the same positions reached, over all ranks.
+                EXPECT_EQ(s.stats.positions, single.stats.positions);
             }
             ExpectReplays(n, results.front());
+        }
+    }
+}
+
+// A known solution's count ends the passes early over ranks as in one
+// process: the callbacks that decide it read the kept distances of every
+// rank, whole between two layers, so every rank stops after the same layer
+// as one process does, having reached as many positions.
+TEST(DistributedSearch, AKnownSolutionEndsThePassesAfterTheLayerOneProcessEndsThem) {
+    for (int n = 1; n <= 13; ++n) {
+        ExactOptions options;
+        options.threads = 1;
+        options.upperBound = HopCost(n);
+        const ExactSolution single = SolveExact(n, options);
+        for (const int ranks : {2, 3}) {
+            SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << ranks << " ranks");
+            for (const ExactSolution& s : SolveOnRanks(ranks, n, options)) {
+                EXPECT_EQ(s.minimum, single.minimum);
+                EXPECT_EQ(s.moves, single.moves);
+                EXPECT_EQ(s.stats.positions, single.stats.positions);
+            }
         }
     }
 }
