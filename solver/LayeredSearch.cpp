@@ -355,8 +355,11 @@ std::uint64_t LayeredSearch::LayerMask(const std::uint64_t* words, int value) {
     return ((value & 1) != 0 ? lo : ~lo) & ((value & 2) != 0 ? hi : ~hi);
 }
 
+// Inlined by force: called for every fresh block, and over several ranks
+// the compiler left it a call, a tenth of the time of a search.
 template <bool Ranked>
-bool LayeredSearch::List(std::uint8_t* listed, std::uint64_t block) const {
+[[gnu::always_inline]] inline bool LayeredSearch::List(std::uint8_t* listed,
+                                                       std::uint64_t block) const {
     std::uint8_t& flag = listed[ListIndex(Ranked ? Local(block) : block)];
     if (flag != 0) return false;
     flag = 1;
@@ -780,8 +783,7 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
         std::uint64_t everyRank = size;  // and in the other ranks' frontiers
         if (m_ranked) {
             const auto started = std::chrono::steady_clock::now();
-            ShareFound();
-            AllReduceSum({&everyRank, 1});
+            everyRank = ShareFound(size);
             m_traffic.exchangeSeconds +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         }
@@ -827,23 +829,32 @@ void LayeredSearch::ShareResults() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-void LayeredSearch::ShareFound() {
+std::uint64_t LayeredSearch::ShareFound(std::uint64_t blocks) {
     // Each rank finds the kept distances of its own blocks; sent to every
     // other rank after each layer, they make every rank's tables whole
     // between two layers, as one process's are: the callbacks may read
-    // them, and they count what is found alike everywhere.
+    // them, and they count what is found alike everywhere. The count of
+    // blocks in the layer goes first, in the same call.
     const auto bytes = m_found.size() * sizeof(Found);
     std::vector<Exchange::Buffer> out(static_cast<std::size_t>(m_exchange->size()));
-    for (std::size_t r = 0; r < out.size(); ++r) {
-        if (static_cast<int>(r) == m_rank) continue;
-        out[r].resize(bytes);
-        if (bytes > 0) std::memcpy(out[r].data(), m_found.data(), bytes);
+    for (auto& buffer : out) {
+        buffer.resize(sizeof blocks + bytes);
+        std::memcpy(buffer.data(), &blocks, sizeof blocks);
+        if (bytes > 0) std::memcpy(buffer.data() + sizeof blocks, m_found.data(), bytes);
     }
     m_found.clear();
-    m_traffic.bytesSent += bytes * (out.size() - 1);
-    for (const Exchange::Buffer& in : m_exchange->AllToAll(std::move(out))) {
-        if (in.size() % sizeof(Found) != 0) throw std::runtime_error("a rank sent part of a distance");
-        for (std::size_t at = 0; at < in.size(); at += sizeof(Found)) {
+    m_traffic.bytesSent += (sizeof blocks + bytes) * (out.size() - 1);
+    std::uint64_t everyRank = 0;
+    const std::vector<Exchange::Buffer> received = m_exchange->AllToAll(std::move(out));
+    for (std::size_t from = 0; from < received.size(); ++from) {
+        const Exchange::Buffer& in = received[from];
+        if (in.size() < sizeof blocks || (in.size() - sizeof blocks) % sizeof(Found) != 0)
+            throw std::runtime_error("a rank sent part of a distance");
+        std::uint64_t theirs = 0;
+        std::memcpy(&theirs, in.data(), sizeof theirs);
+        everyRank += theirs;
+        if (static_cast<int>(from) == m_rank) continue;  // its own finds are in already
+        for (std::size_t at = sizeof blocks; at < in.size(); at += sizeof(Found)) {
             Found f;
             std::memcpy(&f, in.data() + at, sizeof f);
             if (f.pair < 0 || f.pair >= m_pairCount || f.mask >= TwoPegCount())
@@ -854,6 +865,7 @@ void LayeredSearch::ShareFound() {
             m_twoPegFound.fetch_add(1, std::memory_order_relaxed);
         }
     }
+    return everyRank;
 }
 
 int LayeredSearch::AgreedLeast(int i) {

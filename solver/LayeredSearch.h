@@ -196,8 +196,9 @@ private:
     // The count reached, over every rank.
     void ShareResults();
     // Sends the kept distances this rank found in the layer to every other
-    // rank, and takes theirs.
-    void ShareFound();
+    // rank, and takes theirs; with them the blocks each lists (`blocks`
+    // here), whose sum it returns.
+    std::uint64_t ShareFound(std::uint64_t blocks);
     // Clean marks and lists, the pairs' distances unknown.
     void Start(const std::vector<PegPair>& pairs);
     // The layers from `distance` on, whose blocks `frontier` lists, the

@@ -26,11 +26,11 @@ void Check(int code, const char* what) {
 // to a millisecond: at most that much later, and idle meanwhile.
 void Wait(MPI_Request& request, const char* what) {
     int done = 0;
-    for (int spin = 0; spin < 64; ++spin) {
+    for (int spin = 0; spin < 16; ++spin) {
         Check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), what);
         if (done != 0) return;
     }
-    long pause = 2000;  // ns
+    long pause = 50000;  // ns: each wake-up costs processor time too
     for (;;) {
         const timespec t{0, pause};
         ::nanosleep(&t, nullptr);
