@@ -87,6 +87,15 @@ void InProcessGroup::Leave() {
     m_met.notify_all();
 }
 
+Exchange::Buffer BroadcastFromFirst(Exchange& exchange, Exchange::Buffer data) {
+    std::vector<Exchange::Buffer> out(static_cast<std::size_t>(exchange.size()));
+    if (exchange.rank() == 0) {
+        for (std::size_t r = 1; r < out.size(); ++r) out[r] = data;
+        out[0] = std::move(data);
+    }
+    return std::move(exchange.AllToAll(std::move(out)).front());
+}
+
 Exchange& InProcessGroup::member(int rank) { return *m_members.at(static_cast<std::size_t>(rank)); }
 
 }  // namespace pz::solver

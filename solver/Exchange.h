@@ -31,6 +31,9 @@ public:
     virtual void AllReduceMin(std::span<std::uint64_t> values) = 0;
 };
 
+// What rank 0 gives, on every rank (the others' `data` is not used). Collective.
+Exchange::Buffer BroadcastFromFirst(Exchange& exchange, Exchange::Buffer data);
+
 // P ranks as P threads of this process, each with its own Exchange; each
 // thread must use only its own member.
 class InProcessGroup {

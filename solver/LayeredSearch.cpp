@@ -6,6 +6,7 @@
 #include <atomic>
 #include <barrier>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -193,12 +194,33 @@ private:
     std::vector<std::thread> m_helpers;
 };
 
-LayeredSearch::LayeredSearch(int k, int threads) : m_k(k), m_low(LowBits(k)) {
+LayeredSearch::LayeredSearch(int k, int threads, Exchange* exchange)
+    : m_k(k),
+      m_exchange(exchange),
+      m_ranked(exchange != nullptr && exchange->size() > 1),
+      m_low(LowBits(k)) {
     if (k < 0 || k > kMaxDisks) throw std::invalid_argument("disk count out of range");
     const unsigned hardware = std::thread::hardware_concurrency();
     m_threads = threads > 0 ? threads : static_cast<int>(std::max(1U, hardware));
+    m_blocks = BlockCount(k);
+    if (m_ranked) {
+        m_rank = exchange->rank();
+        const int cut = CutDisks(k, exchange->size());
+        const int blockBits = std::countr_zero(m_blocks);
+        m_partShift = blockBits - 2 * cut;
+        m_partMask = (std::uint64_t{1} << m_partShift) - 1;
+        std::uint32_t own = 0;
+        for (int part = 0; part < 1 << (2 * cut); ++part) {
+            const int rank = part % exchange->size();
+            m_partRank.push_back(rank);
+            m_partLocal.push_back(rank == m_rank ? own++ : 0);
+        }
+        m_blocks = std::uint64_t{own} << m_partShift;
+        m_rankMail.resize(static_cast<std::size_t>(m_threads));
+        for (auto& out : m_rankMail) out.resize(static_cast<std::size_t>(exchange->size()));
+    }
     // Eight words of marks per block of 256 positions: 2 bits per position.
-    m_markBytes = BlockCount(k) * 8 * sizeof(std::uint64_t);
+    m_markBytes = m_blocks * 8 * sizeof(std::uint64_t);
     // With fewer than four disks there is one block, and only the positions
     // whose missing disks stand on peg 0 exist.
     for (int w = 1; w < 4 && k < 4; ++w) m_inBlock[w] = 0;
@@ -206,12 +228,12 @@ LayeredSearch::LayeredSearch(int k, int threads) : m_k(k), m_low(LowBits(k)) {
     // Huge pages where the system offers them: the blocks of a layer lie all
     // over the marks, and small pages would cost a page walk for most.
     constexpr std::uint64_t kHugePage = std::uint64_t{1} << 21;
-    const std::uint64_t allocated = (m_markBytes + kHugePage - 1) / kHugePage * kHugePage;
+    const std::uint64_t allocated =
+        std::max<std::uint64_t>(1, (m_markBytes + kHugePage - 1) / kHugePage) * kHugePage;
     void* marks = std::aligned_alloc(kHugePage, allocated);
     if (marks == nullptr) throw std::bad_alloc();
     ::madvise(marks, allocated, MADV_HUGEPAGE);
     m_marks.reset(static_cast<std::uint64_t*>(marks));
-    m_blocks = BlockCount(k);
     for (auto& listed : m_listed) listed = std::make_unique<std::uint8_t[]>(m_blocks);
     m_mail.resize(static_cast<std::size_t>(m_threads));
     for (auto& out : m_mail) out.resize(static_cast<std::size_t>(m_threads));
@@ -274,7 +296,9 @@ std::uint64_t TwoPegMask(PegPair pair, Position x, int k) {
 }
 
 bool LayeredSearch::TryMark(Position x, int value) {
-    std::uint64_t* words = &m_marks[(x >> kWordBits) * 2];
+    const std::uint64_t block = x >> kBlockBits;
+    const std::uint64_t word = m_ranked ? Local(block) * 4 + ((x >> kWordBits) & 3) : x >> kWordBits;
+    std::uint64_t* words = &m_marks[word * 2];
     const std::uint64_t bit = std::uint64_t{1} << (x & 63);
     if ((words[0] & words[1] & bit) == 0) return false;
     if ((value & 1) == 0) words[0] &= ~bit;
@@ -306,6 +330,11 @@ void LayeredSearch::NoteOnPair(int pair, Position x, std::int32_t distance) {
     if (mask == kNotOnPair) return;
     m_twoPeg[pair][mask] = distance;
     m_twoPegFound.fetch_add(1, std::memory_order_relaxed);
+    if (m_ranked) {
+        // Rare (2^k of 4^k positions), so one lock for every thread will do.
+        const std::lock_guard lock(m_foundMutex);
+        m_found.push_back({mask, pair, distance});
+    }
 }
 
 std::uint64_t LayeredSearch::MarkWords(std::uint64_t* words, std::uint64_t want, int value) {
@@ -326,14 +355,18 @@ std::uint64_t LayeredSearch::LayerMask(const std::uint64_t* words, int value) {
     return ((value & 1) != 0 ? lo : ~lo) & ((value & 2) != 0 ? hi : ~hi);
 }
 
-bool LayeredSearch::List(std::uint8_t* listed, std::uint64_t block) const {
-    std::uint8_t& flag = listed[ListIndex(block)];
+// Inlined by force: called for every fresh block, and over several ranks
+// the compiler left it a call, a tenth of the time of a search.
+template <bool Ranked>
+[[gnu::always_inline]] inline bool LayeredSearch::List(std::uint8_t* listed,
+                                                       std::uint64_t block) const {
+    std::uint8_t& flag = listed[ListIndex(Ranked ? Local(block) : block)];
     if (flag != 0) return false;
     flag = 1;
     return true;
 }
 
-template <bool Parallel>
+template <bool Parallel, bool Ranked>
 void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t* end,
                                 std::int32_t nextDistance, int me, std::vector<std::uint64_t>& own,
                                 Layer& next) {
@@ -341,10 +374,11 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
     const int layerValue = (nextDistance + 2) % 3;
     std::uint8_t* listed = m_listed[static_cast<std::size_t>(nextDistance & 1)].get();
     auto& mail = m_mail[static_cast<std::size_t>(me)];
+    auto& rankMail = Ranked ? m_rankMail[static_cast<std::size_t>(me)] : mail;
     const Position outerLow = m_low & ~((Position{1} << kBlockBits) - 1);  // disks 5..k
     // A block with fresh positions belongs in the next layer.
     auto list = [&](std::uint64_t block) {
-        if (!List(listed, block)) return;
+        if (!List<Ranked>(listed, block)) return;
         if constexpr (Parallel) {
             own.push_back(block);
         } else {
@@ -371,16 +405,18 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
         for (std::size_t i = at; i < std::min(size, at + kBatch); ++i) {
             Work& w = batch[filling][counts[filling]++];
             w.block = begin[i];
-            __builtin_prefetch(&m_marks[w.block * 8], 1);
+            __builtin_prefetch(Line<Ranked>(w.block), 1);
             FindCrossings(w.block, outerLow, w.crossings);
+            // (Another rank's target is fetched from this rank's marks in
+            // vain, but harmlessly: a prefetch never faults.)
             for (int j = 0; j < 3; ++j)
-                if (w.crossings.At(j)) __builtin_prefetch(&m_marks[w.crossings.target[j] * 8], 1);
+                if (w.crossings.At(j)) __builtin_prefetch(Line<Ranked>(w.crossings.target[j]), 1);
         }
         for (int i = 0; i < counts[ready]; ++i) {
             const Work& w = batch[ready][i];
             // Steps inside the block; then each crossing moves every position
             // of the block that allows it alike, into one other block.
-            std::uint64_t* line = &m_marks[w.block * 8];
+            std::uint64_t* line = Line<Ranked>(w.block);
             // The block's positions at the layer's distance, with those 3, 6,
             // ... layers back that share its residue: all their neighbours
             // are reached already, so expanding them again finds nothing.
@@ -410,6 +446,16 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
                 const std::uint64_t wantB = layer.pair[b] & kBeside[j];
                 if ((wantA | wantB) == 0) continue;
                 const std::uint64_t target = w.crossings.target[j];
+                if constexpr (Ranked) {
+                    const int rank = m_partRank[target >> m_partShift];
+                    if (rank != m_rank) {
+                        // Another rank's block: sent to it once this layer is expanded.
+                        auto& letters = rankMail[static_cast<std::size_t>(rank)];
+                        if (wantA != 0) letters.push_back({target * 4 + a, wantA});
+                        if (wantB != 0) letters.push_back({target * 4 + b, wantB});
+                        continue;
+                    }
+                }
                 if constexpr (Parallel) {
                     const int owner = Owner(target);
                     if (owner != me) {
@@ -420,7 +466,7 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
                         continue;
                     }
                 }
-                std::uint64_t* other = &m_marks[target * 8];
+                std::uint64_t* other = Line<Ranked>(target);
                 const std::uint64_t freshA = MarkWords(other + 2 * a, wantA, value);
                 const std::uint64_t freshB = MarkWords(other + 2 * b, wantB, value);
                 note(target, a, freshA);
@@ -433,6 +479,7 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
     }
 }
 
+template <bool Ranked>
 void LayeredSearch::ReadMail(std::int32_t nextDistance, int me, std::vector<std::uint64_t>& own) {
     const int value = nextDistance % 3;
     std::uint8_t* listed = m_listed[static_cast<std::size_t>(nextDistance & 1)].get();
@@ -440,9 +487,10 @@ void LayeredSearch::ReadMail(std::int32_t nextDistance, int me, std::vector<std:
         auto& letters = from[static_cast<std::size_t>(me)];
         for (const Mail& m : letters) {
             const std::uint64_t block = m.pair >> 2;
-            const std::uint64_t fresh = MarkWords(&m_marks[m.pair * 2], m.want, value);
+            const std::uint64_t fresh =
+                MarkWords(Line<Ranked>(block) + 2 * (m.pair & 3), m.want, value);
             NoteTwoPeg(block, static_cast<int>(m.pair & 3), fresh, nextDistance);
-            if (fresh != 0 && List(listed, block)) own.push_back(block);
+            if (fresh != 0 && List<Ranked>(listed, block)) own.push_back(block);
         }
         letters.clear();
     }
@@ -455,6 +503,9 @@ std::uint64_t LayeredSearch::Bytes(const Layer& a, const Layer& b) const {
     for (const auto& from : m_mail) {
         for (const auto& letters : from) bytes += letters.capacity() * sizeof(Mail);
     }
+    for (const auto& from : m_rankMail) {
+        for (const auto& letters : from) bytes += letters.capacity() * sizeof(Mail);
+    }
     for (const auto& part : a) bytes += part.capacity() * sizeof(std::uint64_t);
     for (const auto& part : b) bytes += part.capacity() * sizeof(std::uint64_t);
     return bytes;
@@ -463,10 +514,62 @@ std::uint64_t LayeredSearch::Bytes(const Layer& a, const Layer& b) const {
 void LayeredSearch::ExpandLayer(const Layer& frontier, Layer& next, std::int32_t nextDistance,
                                 std::size_t blocks, Crew& crew) {
     for (auto& part : next) part.clear();
+    if (!m_ranked) {
+        ExpandLayerAs<false>(frontier, next, nextDistance, blocks, crew);
+        return;
+    }
+    ExpandLayerAs<true>(frontier, next, nextDistance, blocks, crew);
+    TradeMail(nextDistance, next);
+}
+
+void LayeredSearch::TradeMail(std::int32_t nextDistance, Layer& next) {
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<Exchange::Buffer> out(static_cast<std::size_t>(m_exchange->size()));
+    std::uint64_t sent = 0;
+    for (std::size_t r = 0; r < out.size(); ++r) {
+        std::size_t bytes = 0;
+        for (const auto& from : m_rankMail) bytes += from[r].size() * sizeof(Mail);
+        out[r].resize(bytes);
+        std::byte* at = out[r].data();
+        for (auto& from : m_rankMail) {
+            if (!from[r].empty()) std::memcpy(at, from[r].data(), from[r].size() * sizeof(Mail));
+            at += from[r].size() * sizeof(Mail);
+            from[r].clear();
+        }
+        sent += bytes;
+    }
+    const std::vector<Exchange::Buffer> in = m_exchange->AllToAll(std::move(out));
+    const int value = nextDistance % 3;
+    std::uint8_t* listed = m_listed[static_cast<std::size_t>(nextDistance & 1)].get();
+    for (const Exchange::Buffer& letters : in) {
+        if (letters.size() % sizeof(Mail) != 0) throw std::runtime_error("a rank sent part of a step");
+        for (std::size_t i = 0; i < letters.size(); i += sizeof(Mail)) {
+            Mail m;
+            std::memcpy(&m, letters.data() + i, sizeof m);
+            const std::uint64_t block = m.pair >> 2;
+            if (block >= BlockCount(m_k) || !Owns(block))
+                throw std::runtime_error("a rank sent a step into a block it does not hold");
+            const std::uint64_t fresh =
+                MarkWords(Line<true>(block) + 2 * (m.pair & 3), m.want, value);
+            NoteTwoPeg(block, static_cast<int>(m.pair & 3), fresh, nextDistance);
+            if (fresh != 0 && List<true>(listed, block))
+                next[static_cast<std::size_t>(Owner(block))].push_back(block);
+        }
+    }
+    m_traffic.layers += 1;
+    m_traffic.bytesSent += sent;
+    m_traffic.mostBytesInLayer = std::max(m_traffic.mostBytesInLayer, sent);
+    m_traffic.exchangeSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+template <bool Ranked>
+void LayeredSearch::ExpandLayerAs(const Layer& frontier, Layer& next, std::int32_t nextDistance,
+                                  std::size_t blocks, Crew& crew) {
     if (m_threads == 1 || blocks < m_parallelFrom) {
         for (const auto& part : frontier) {
-            ExpandRange<false>(part.data(), part.data() + part.size(), nextDistance, 0, next[0],
-                               next);
+            ExpandRange<false, Ranked>(part.data(), part.data() + part.size(), nextDistance, 0,
+                                       next[0], next);
         }
         return;
     }
@@ -482,14 +585,15 @@ void LayeredSearch::ExpandLayer(const Layer& frontier, Layer& next, std::int32_t
         // A thread that fails still meets the others, or they would wait
         // for it forever; the failure is raised once all are done.
         try {
-            ExpandRange<true>(frontier[me].data(), frontier[me].data() + frontier[me].size(),
-                              nextDistance, t, own, next);
+            ExpandRange<true, Ranked>(frontier[me].data(),
+                                      frontier[me].data() + frontier[me].size(), nextDistance, t,
+                                      own, next);
         } catch (...) {
             failed[me] = std::current_exception();
         }
         crew.Sync();  // all mail is written
         try {
-            ReadMail(nextDistance, t, own);
+            ReadMail<Ranked>(nextDistance, t, own);
         } catch (...) {
             failed[me] = std::current_exception();
         }
@@ -500,15 +604,21 @@ void LayeredSearch::ExpandLayer(const Layer& frontier, Layer& next, std::int32_t
     }
 }
 
-LayeredSearch::End LayeredSearch::EndAfterLayer(std::int32_t distance, bool nothingLeft,
-                                                const std::vector<Position>& watch,
-                                                bool toTheEnd) const {
-    if (nothingLeft) return End::NothingLeft;
+LayeredSearch::End LayeredSearch::EndAfterLayer(std::int32_t distance, std::uint64_t blocks,
+                                                bool seedsLeft, const std::vector<Position>& watch,
+                                                bool toTheEnd) {
+    if (blocks == 0 && !seedsLeft) return End::NothingLeft;
     if (!toTheEnd) {
-        const bool found =
-            watch.empty() ? m_twoPegFound.load() == static_cast<std::uint64_t>(m_pairCount) << m_k
-                          : std::all_of(watch.begin(), watch.end(),
-                                        [&](Position w) { return MarkOf(w) != 3; });
+        bool found = false;
+        if (watch.empty()) {
+            found = m_twoPegFound.load() == static_cast<std::uint64_t>(m_pairCount) << m_k;
+        } else {
+            // Each watched position is counted by the rank that holds it.
+            std::uint64_t reached = static_cast<std::uint64_t>(std::count_if(
+                watch.begin(), watch.end(), [&](Position w) { return MarkOf(w) != 3; }));
+            if (m_ranked) AllReduceSum({&reached, 1});
+            found = reached == watch.size();
+        }
         if (found) return End::Found;
     }
     if (m_stop && m_stop()) return End::Stopped;
@@ -520,12 +630,16 @@ void LayeredSearch::Start(const std::vector<PegPair>& pairs) {
     KeepPairs(pairs);
     std::memset(m_marks.get(), 0xFF, m_markBytes);
     // Positions that do not exist read as reached and are never entered.
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < 4 && m_blocks > 0; ++p) {
         m_marks[2 * p] &= m_inBlock[p];
         m_marks[2 * p + 1] &= m_inBlock[p];
     }
     for (auto& listed : m_listed) std::memset(listed.get(), 0, m_blocks);
+    for (auto& from : m_rankMail) {
+        for (auto& letters : from) letters.clear();
+    }
     m_twoPegFound.store(0);
+    m_found.clear();
     m_reached = 0;
     m_stopped = false;
 }
@@ -541,11 +655,25 @@ std::uint64_t LayeredSearch::BlockCount(int k) {
     return std::max<std::uint64_t>(1, (std::uint64_t{1} << (2 * k)) >> kBlockBits);
 }
 
-std::uint64_t LayeredSearch::PlannedBytes(int k, std::uint64_t tableBytes) {
+int LayeredSearch::CutDisks(int k, int ranks) {
+    if (ranks <= 1) return 0;
+    int cut = 2;
+    while (cut < k && (std::int64_t{1} << (2 * cut)) < 4 * std::int64_t{ranks}) ++cut;
+    // A part of fewer than 64 blocks would not list its flags the way
+    // ListIndex spreads them; so small a space is not worth dealing out.
+    return std::max(0, std::min(cut, k - 7));
+}
+
+std::uint64_t LayeredSearch::PlannedBytes(int k, std::uint64_t tableBytes, int ranks) {
     const std::uint64_t positions = std::uint64_t{1} << (2 * k);
+    // Of 4^cut parts, the first rank holds the most.
+    const int cut = CutDisks(k, ranks);
+    const std::uint64_t parts = std::uint64_t{1} << (2 * cut);
+    const std::uint64_t own = (parts + static_cast<std::uint64_t>(std::max(ranks, 1)) - 1) /
+                              static_cast<std::uint64_t>(std::max(ranks, 1));
     // 2 bits a position, and two flag bytes for each block of 256 of them.
-    const std::uint64_t marks = std::max<std::uint64_t>(positions / 4, 64);
-    const std::uint64_t flags = 2 * std::max<std::uint64_t>(positions / 256, 1);
+    const std::uint64_t marks = std::max<std::uint64_t>(positions / 4 / parts * own, 64);
+    const std::uint64_t flags = 2 * std::max<std::uint64_t>(positions / 256 / parts * own, 1);
     // The lists of two layers and the threads' mail took 0.017 to 0.03 bytes
     // a position for 14 to 16 disks with two threads (a 2 MiB floor below);
     // planned at a little above the most.
@@ -557,6 +685,11 @@ std::uint64_t LayeredSearch::StateBytes(int k, int pairs, std::uint64_t blocks) 
     // The pairs' distances, the layer's blocks, eight words of marks a block.
     return static_cast<std::uint64_t>(pairs) * (std::uint64_t{1} << k) * sizeof(std::int32_t) +
            blocks * sizeof(std::uint64_t) + BlockCount(k) * 8 * sizeof(std::uint64_t);
+}
+
+std::uint64_t LayeredSearch::StateBytes(int pairs, std::uint64_t blocks) const {
+    return static_cast<std::uint64_t>(pairs) * (std::uint64_t{1} << m_k) * sizeof(std::int32_t) +
+           blocks * sizeof(std::uint64_t) + m_markBytes;
 }
 
 LayeredSearch::LayerPoint LayeredSearch::Here() const {
@@ -577,7 +710,33 @@ void LayeredSearch::WriteState(const WriteBytes& write) const {
 void LayeredSearch::Resume(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
                            LayerPoint at, const ReadBytes& read,
                            const std::vector<Position>& watch) {
-    if (seeds.empty() || at.distance < seeds.front().distance || at.blocks > m_blocks)
+    Layer frontier(static_cast<std::size_t>(m_threads));
+    // Over several ranks, a rank that refuses its state must not leave the
+    // others searching without it: all learn of it before any goes on.
+    std::exception_ptr refused;
+    try {
+        ReadState(pairs, at, read, frontier, seeds.empty() || at.distance < seeds.front().distance);
+    } catch (...) {
+        if (!m_ranked) throw;
+        refused = std::current_exception();
+    }
+    if (m_ranked) {
+        std::uint64_t refusals = refused ? 1 : 0;
+        AllReduceSum({&refusals, 1});
+        if (refused) std::rethrow_exception(refused);
+        if (refusals > 0) throw std::invalid_argument("another process refused its share of the state");
+    }
+    // The seeds up to the layer's distance are in the marks already.
+    const auto seed = static_cast<std::size_t>(
+        std::upper_bound(seeds.begin(), seeds.end(), at.distance,
+                         [](std::int32_t d, const Seed& s) { return d < s.distance; }) -
+        seeds.begin());
+    Search(seeds, seed, at.distance, frontier, watch, false);
+}
+
+void LayeredSearch::ReadState(const std::vector<PegPair>& pairs, LayerPoint at,
+                              const ReadBytes& read, Layer& frontier, bool beforeSeeds) {
+    if (beforeSeeds || at.blocks > m_blocks)
         throw std::invalid_argument("the layer is not one of this run's");
     Start(pairs);
     std::uint64_t found = 0;
@@ -594,19 +753,13 @@ void LayeredSearch::Resume(const std::vector<Seed>& seeds, const std::vector<Peg
     read(m_marks.get(), m_markBytes);
     // Each thread lists the blocks it owns, whatever the count of threads
     // that wrote the state.
-    Layer frontier(static_cast<std::size_t>(m_threads));
     std::uint8_t* listed = m_listed[static_cast<std::size_t>(at.distance & 1)].get();
     for (const std::uint64_t block : blocks) {
-        if (block >= m_blocks || !List(listed, block))
+        if (block >= BlockCount(m_k) || !Owns(block) ||
+            !(m_ranked ? List<true>(listed, block) : List(listed, block)))
             throw std::invalid_argument("the layer lists a block twice or one beyond the marks");
         frontier[static_cast<std::size_t>(Owner(block))].push_back(block);
     }
-    // The seeds up to the layer's distance are in the marks already.
-    const auto seed = static_cast<std::size_t>(
-        std::upper_bound(seeds.begin(), seeds.end(), at.distance,
-                         [](std::int32_t d, const Seed& s) { return d < s.distance; }) -
-        seeds.begin());
-    Search(seeds, seed, at.distance, frontier, watch, false);
 }
 
 void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std::int32_t distance,
@@ -616,25 +769,34 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
     for (;;) {
         for (; seed < seeds.size() && seeds[seed].distance <= distance; ++seed) {
             const Position x = seeds[seed].position;
-            if (TryMark(x, distance % 3)) {
-                const std::uint64_t block = x >> kBlockBits;
-                if (List(m_listed[static_cast<std::size_t>(distance & 1)].get(), block))
+            const std::uint64_t block = x >> kBlockBits;
+            if (Owns(block) && TryMark(x, distance % 3)) {
+                if (m_ranked ? List<true>(m_listed[static_cast<std::size_t>(distance & 1)].get(),
+                                          block)
+                             : List(m_listed[static_cast<std::size_t>(distance & 1)].get(), block))
                     frontier[static_cast<std::size_t>(Owner(block))].push_back(block);
                 NoteReached(x, distance);
             }
         }
         std::size_t size = 0;  // blocks in the frontier
         for (const auto& part : frontier) size += part.size();
+        std::uint64_t everyRank = size;  // and in the other ranks' frontiers
+        if (m_ranked) {
+            const auto started = std::chrono::steady_clock::now();
+            everyRank = ShareFound(size);
+            m_traffic.exchangeSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        }
         m_peakBytes = std::max(m_peakBytes, Bytes(frontier, next));
         m_here = &frontier;
         m_hereDistance = distance;
-        const End end = EndAfterLayer(distance, size == 0 && seed == seeds.size(), watch, toTheEnd);
+        const End end = EndAfterLayer(distance, everyRank, seed < seeds.size(), watch, toTheEnd);
         m_here = nullptr;
         if (end != End::No) {
             m_stopped = end == End::Stopped;
             break;
         }
-        if (size == 0) {
+        if (everyRank == 0) {
             distance = seeds[seed].distance;
             continue;
         }
@@ -642,7 +804,8 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
         // The expanded layer's blocks may be listed again two layers on.
         std::uint8_t* listed = m_listed[static_cast<std::size_t>(distance & 1)].get();
         for (const auto& part : frontier) {
-            for (const std::uint64_t block : part) listed[ListIndex(block)] = 0;
+            for (const std::uint64_t block : part)
+                listed[ListIndex(m_ranked ? Local(block) : block)] = 0;
         }
         frontier.swap(next);
         ++distance;
@@ -656,6 +819,63 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
         m_reached +=
             static_cast<std::uint64_t>(std::popcount(~unreached & m_inBlock[(word >> 1) & 3]));
     }
+    if (m_ranked) ShareResults();
+}
+
+void LayeredSearch::ShareResults() {
+    const auto started = std::chrono::steady_clock::now();
+    AllReduceSum({&m_reached, 1});
+    m_traffic.exchangeSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+std::uint64_t LayeredSearch::ShareFound(std::uint64_t blocks) {
+    // Each rank finds the kept distances of its own blocks; sent to every
+    // other rank after each layer, they make every rank's tables whole
+    // between two layers, as one process's are: the callbacks may read
+    // them, and they count what is found alike everywhere. The count of
+    // blocks in the layer goes first, in the same call.
+    const auto bytes = m_found.size() * sizeof(Found);
+    std::vector<Exchange::Buffer> out(static_cast<std::size_t>(m_exchange->size()));
+    for (auto& buffer : out) {
+        buffer.resize(sizeof blocks + bytes);
+        std::memcpy(buffer.data(), &blocks, sizeof blocks);
+        if (bytes > 0) std::memcpy(buffer.data() + sizeof blocks, m_found.data(), bytes);
+    }
+    m_found.clear();
+    m_traffic.bytesSent += (sizeof blocks + bytes) * (out.size() - 1);
+    std::uint64_t everyRank = 0;
+    const std::vector<Exchange::Buffer> received = m_exchange->AllToAll(std::move(out));
+    for (std::size_t from = 0; from < received.size(); ++from) {
+        const Exchange::Buffer& in = received[from];
+        if (in.size() < sizeof blocks || (in.size() - sizeof blocks) % sizeof(Found) != 0)
+            throw std::runtime_error("a rank sent part of a distance");
+        std::uint64_t theirs = 0;
+        std::memcpy(&theirs, in.data(), sizeof theirs);
+        everyRank += theirs;
+        if (static_cast<int>(from) == m_rank) continue;  // its own finds are in already
+        for (std::size_t at = sizeof blocks; at < in.size(); at += sizeof(Found)) {
+            Found f;
+            std::memcpy(&f, in.data() + at, sizeof f);
+            if (f.pair < 0 || f.pair >= m_pairCount || f.mask >= TwoPegCount())
+                throw std::runtime_error("a rank sent a distance of no kept position");
+            std::int32_t& d = m_twoPeg[f.pair][f.mask];
+            if (d >= 0) continue;  // (never: each position is one rank's)
+            d = f.distance;
+            m_twoPegFound.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    return everyRank;
+}
+
+int LayeredSearch::AgreedLeast(int i) {
+    std::uint64_t least = static_cast<std::uint64_t>(i);
+    m_exchange->AllReduceMin({&least, 1});
+    return static_cast<int>(least);
+}
+
+void LayeredSearch::AllReduceSum(std::span<std::uint64_t> values) {
+    m_exchange->AllReduceSum(values);
 }
 
 }  // namespace pz::solver

@@ -8,6 +8,12 @@
 // the layer's residue, as those of earlier layers find nothing new. With
 // several threads, each owns the blocks of some pegs of disk 5 and alone
 // writes them; a step into another thread's block is mailed to that thread.
+// With an Exchange of several ranks, the blocks are dealt to the ranks by the
+// pegs of the largest disks (the top bits of the block index): each rank
+// holds the marks and flags of its own parts only, and the steps into
+// another rank's blocks are mailed to it in one all-to-all after each layer.
+// Every rank then takes the same layers, and the kept distances and the way
+// back are the same on every rank.
 // Distances of the positions whose disks all stand on two given pegs (any of the
 // six pairs) are kept in full, since those are the positions the exact
 // solver combines and where one slice of its space meets the next. Distances
@@ -20,11 +26,22 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <vector>
 
+#include "solver/Exchange.h"
 #include "solver/Position.h"
 
 namespace pz::solver {
+
+// What the ranks of a search said to each other, summed over its runs.
+struct ExchangeTraffic {
+    std::uint64_t layers = 0;
+    std::uint64_t bytesSent = 0;         // to other ranks
+    std::uint64_t mostBytesInLayer = 0;  // sent by this rank after one layer
+    double exchangeSeconds = 0;          // in the all-to-alls and all-reduces of the layers
+};
 
 // Two pegs, the lower first. A position of k disks on them is told by the
 // mask of the disks on the higher one (disk 1 in bit 0).
@@ -48,7 +65,11 @@ public:
         std::int32_t distance;
     };
 
-    LayeredSearch(int k, int threads = 0);
+    // With an exchange (that outlives this), this rank's share of the space
+    // of k disks; every call below is then collective: each rank makes it
+    // alike, with the same seeds, pairs and watched positions, and the stop
+    // and enough callbacks must answer alike on every rank.
+    LayeredSearch(int k, int threads = 0, Exchange* exchange = nullptr);
 
     // Breadth-first search where each seed starts at its distance (seeds
     // sorted by distance), keeping full distances on up to two peg pairs.
@@ -67,7 +88,8 @@ public:
         std::uint64_t blocks;
     };
     // Pieces of a run's state, written or read in one order, each a whole
-    // number of 4-byte words.
+    // number of 4-byte words. Over several ranks, each writes and reads its
+    // own share: the distances it found, its blocks of the layer, its marks.
     using WriteBytes = std::function<void(const void*, std::size_t)>;
     using ReadBytes = std::function<void(void*, std::size_t)>;
 
@@ -78,16 +100,25 @@ public:
     LayerPoint Here() const;
     void WriteState(const WriteBytes& write) const;
     static std::uint64_t StateBytes(int k, int pairs, std::uint64_t blocks);
+    // The same for this rank's share.
+    std::uint64_t StateBytes(int pairs, std::uint64_t blocks) const;
     // The blocks of 256 positions of k disks: at most this many in a layer.
     static std::uint64_t BlockCount(int k);
     // The memory a solver plans for a run over k disks: the marks, the
     // blocks' flags, the lists of two layers, and its own tables of
-    // `tableBytes` for each position of k disks on two pegs.
-    static std::uint64_t PlannedBytes(int k, std::uint64_t tableBytes);
+    // `tableBytes` for each position of k disks on two pegs; of the rank
+    // holding the most parts of `ranks`.
+    static std::uint64_t PlannedBytes(int k, std::uint64_t tableBytes, int ranks = 1);
+    // How many of the largest disks deal the blocks of k disks to `ranks`
+    // ranks: 4^c parts, part p to rank p mod ranks. None for one rank; two
+    // (16 parts) for up to four, more beyond, but never so many that a part
+    // holds fewer than 64 blocks (then all parts are rank 0's).
+    static int CutDisks(int k, int ranks);
     // Goes on with a run of these seeds, pairs and watched positions (not to
     // the end) from the state WriteState wrote at `at`, read back by `read`
     // (which may throw to refuse it). Throws std::invalid_argument on a
-    // state that cannot be this run's.
+    // state that cannot be this run's. Over several ranks, a state refused on
+    // one rank is refused on all of them (std::invalid_argument on the others).
     void Resume(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs, LayerPoint at,
                 const ReadBytes& read, const std::vector<Position>& watch = {});
 
@@ -102,22 +133,28 @@ public:
     // the calling thread alone.
     void SetParallelThreshold(std::size_t blocks) { m_parallelFrom = blocks; }
 
-    // Distance of position x mod 3, or 3 when the last run did not reach it.
+    // Distance of position x mod 3, or 3 when the last run did not reach it
+    // or another rank holds it.
     int MarkOf(Position x) const {
-        const std::uint64_t* words = &m_marks[(x >> 6) * 2];
+        if (m_ranked && !Owns(x >> 8)) return 3;
+        const std::uint64_t word = m_ranked ? Local(x >> 8) * 4 + ((x >> 6) & 3) : x >> 6;
+        const std::uint64_t* words = &m_marks[word * 2];
         const int bit = static_cast<int>(x & 63);
         return static_cast<int>(((words[0] >> bit) & 1) | (((words[1] >> bit) & 1) << 1));
     }
     // Full distance of the position with the given mask on pair i of the
-    // last run, -1 if not reached.
+    // last run, -1 if not reached; between two layers, what every rank has
+    // found so far.
     std::int32_t TwoPegDistance(int pair, std::uint64_t mask) const { return m_twoPeg[pair][mask]; }
     const std::vector<std::int32_t>& TwoPegDistances(int pair) const { return m_twoPeg[pair]; }
     std::uint64_t TwoPegCount() const { return std::uint64_t{1} << m_k; }
 
     // A shortest path back from x, whose distance is v, to a position where
-    // stop(position, distance) holds; x first.
+    // stop(position, distance) holds; x first. Over several ranks, the
+    // holder of each neighbour says whether it lies one layer back, and all
+    // take the first that does: stop must answer alike on every rank.
     template <class Stop>
-    std::vector<Position> WalkBack(Position x, std::int32_t v, Stop stop) const {
+    std::vector<Position> WalkBack(Position x, std::int32_t v, Stop stop) {
         std::vector<Position> path{x};
         while (!stop(x, v)) {
             Position next[3];
@@ -125,6 +162,7 @@ public:
             const int want = (v + 2) % 3;
             int i = 0;
             while (i < count && MarkOf(next[i]) != want) ++i;
+            if (m_ranked) i = AgreedLeast(i);
             if (i == count) return {};  // no way back: the caller's stop never held
             x = next[i];
             --v;
@@ -136,15 +174,31 @@ public:
     std::uint64_t reached() const { return m_reached; }
     std::uint64_t peakBytes() const { return m_peakBytes; }
     int threads() const { return m_threads; }
+    const ExchangeTraffic& traffic() const { return m_traffic; }
+    // Whether this rank holds the block (of 256 positions).
+    bool Owns(std::uint64_t block) const {
+        return !m_ranked || m_partRank[block >> m_partShift] == m_rank;
+    }
 
 private:
     // Why a run ends after a layer, if it does.
     enum class End { No, NothingLeft, Found, Stopped, Enough };
-    End EndAfterLayer(std::int32_t distance, bool nothingLeft, const std::vector<Position>& watch,
-                      bool toTheEnd) const;
+    // blocks: listed in the layer, by every rank.
+    End EndAfterLayer(std::int32_t distance, std::uint64_t blocks, bool seedsLeft,
+                      const std::vector<Position>& watch, bool toTheEnd);
     // One layer as one list of blocks per thread, each block listed once.
     using Layer = std::vector<std::vector<std::uint64_t>>;
     class Crew;
+    // The state WriteState wrote, into the marks and frontier; throws
+    // std::invalid_argument on one that cannot be this run's.
+    void ReadState(const std::vector<PegPair>& pairs, LayerPoint at, const ReadBytes& read,
+                   Layer& frontier, bool beforeSeeds);
+    // The count reached, over every rank.
+    void ShareResults();
+    // Sends the kept distances this rank found in the layer to every other
+    // rank, and takes theirs; with them the blocks each lists (`blocks`
+    // here), whose sum it returns.
+    std::uint64_t ShareFound(std::uint64_t blocks);
     // Clean marks and lists, the pairs' distances unknown.
     void Start(const std::vector<PegPair>& pairs);
     // The layers from `distance` on, whose blocks `frontier` lists, the
@@ -158,18 +212,39 @@ private:
     // Expands the blocks [begin, end). Alone, it marks every block and lists
     // each in next under its owner; in parallel, thread `me` marks and lists
     // in `own` only the blocks it owns and mails the others' to them.
-    template <bool Parallel>
+    template <bool Parallel, bool Ranked>
     void ExpandRange(const std::uint64_t* begin, const std::uint64_t* end,
                      std::int32_t nextDistance, int me, std::vector<std::uint64_t>& own,
                      Layer& next);
     // Marks and lists in `own` what the other threads mailed to thread `me`.
+    template <bool Ranked>
     void ReadMail(std::int32_t nextDistance, int me, std::vector<std::uint64_t>& own);
+    template <bool Ranked>
+    void ExpandLayerAs(const Layer& frontier, Layer& next, std::int32_t nextDistance,
+                       std::size_t blocks, Crew& crew);
+    // Sends the steps into other ranks' blocks to them, and marks and lists
+    // in next what they sent here.
+    void TradeMail(std::int32_t nextDistance, Layer& next);
+    // Of a rank's own block: where it lies in this rank's marks and flags.
+    std::uint64_t Local(std::uint64_t block) const {
+        return std::uint64_t{m_partLocal[block >> m_partShift]} << m_partShift |
+               (block & m_partMask);
+    }
+    template <bool Ranked>
+    std::uint64_t* Line(std::uint64_t block) const {
+        if constexpr (Ranked) return &m_marks[Local(block) * 8];
+        return &m_marks[block * 8];
+    }
+    // The least of i over every rank.
+    int AgreedLeast(int i);
+    void AllReduceSum(std::span<std::uint64_t> values);
     // The thread that marks and lists the block in a parallel layer.
     int Owner(std::uint64_t block) const;
     std::uint64_t ListIndex(std::uint64_t block) const;
     // The positions of a pair of mark words whose mark is value.
     static std::uint64_t LayerMask(const std::uint64_t* words, int value);
     // Sets the block's flag in listed; true if it was not set before.
+    template <bool Ranked = false>
     bool List(std::uint8_t* listed, std::uint64_t block) const;
     bool TryMark(Position x, int value);
     // Marks the unreached positions among `want` in one pair of mark words;
@@ -184,6 +259,16 @@ private:
 
     int m_k;
     int m_threads;
+    Exchange* m_exchange;
+    bool m_ranked;  // over more than one rank
+    int m_rank = 0;
+    // The parts the blocks are dealt in: a block's part is its index shifted
+    // down by m_partShift; each part's rank, and where it lies among this
+    // rank's own parts (0 for the others').
+    int m_partShift = 0;
+    std::uint64_t m_partMask = 0;
+    std::vector<int> m_partRank;
+    std::vector<std::uint32_t> m_partLocal;
     Position m_low;
     std::uint64_t m_markBytes;
     PegPair m_pairs[kMaxPairs] = {};
@@ -200,7 +285,7 @@ private:
         void operator()(std::uint64_t* p) const { std::free(p); }
     };
     std::unique_ptr<std::uint64_t[], Free> m_marks;
-    std::uint64_t m_blocks = 0;
+    std::uint64_t m_blocks = 0;  // held by this rank
     // A flag per block: listed in the layer of an even distance, of an odd one.
     std::unique_ptr<std::uint8_t[]> m_listed[2];
     // Steps into another thread's blocks: a pair of mark words (block * 4 +
@@ -211,8 +296,19 @@ private:
     };
     // By sender, then by receiver.
     std::vector<std::vector<std::vector<Mail>>> m_mail;
+    // Steps into other ranks' blocks: by sending thread, then by rank.
+    std::vector<std::vector<std::vector<Mail>>> m_rankMail;
+    ExchangeTraffic m_traffic;
     std::vector<std::int32_t> m_twoPeg[kMaxPairs];
     std::atomic<std::uint64_t> m_twoPegFound{0};
+    // Over several ranks: the kept distances found here since the last layer.
+    struct Found {
+        std::uint64_t mask;
+        std::int32_t pair;
+        std::int32_t distance;
+    };
+    std::mutex m_foundMutex;
+    std::vector<Found> m_found;
     std::uint64_t m_reached = 0;
     std::uint64_t m_peakBytes = 0;
     // Below this a layer costs less than starting threads would.

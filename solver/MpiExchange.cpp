@@ -1,6 +1,9 @@
 // The Exchange of a distributed search on MPI: the only file that sees MPI.
 #include <mpi.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
@@ -14,6 +17,27 @@ namespace {
 
 void Check(int code, const char* what) {
     if (code != MPI_SUCCESS) throw std::runtime_error(std::string("MPI: ") + what + " failed");
+}
+
+// Open MPI's blocking collectives spin while they wait: a rank waiting for a
+// slower one (its parts of the layer are larger, or it has no core of its
+// own) would burn processor time doing nothing. The calls are started
+// without blocking and tested, first at once, then with pauses that grow
+// to a millisecond: at most that much later, and idle meanwhile.
+void Wait(MPI_Request& request, const char* what) {
+    int done = 0;
+    for (int spin = 0; spin < 16; ++spin) {
+        Check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), what);
+        if (done != 0) return;
+    }
+    long pause = 50000;  // ns: each wake-up costs processor time too
+    for (;;) {
+        const timespec t{0, pause};
+        ::nanosleep(&t, nullptr);
+        Check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), what);
+        if (done != 0) return;
+        pause = std::min(pause * 2, 1000000L);
+    }
 }
 
 int IntCount(std::size_t bytes) {
@@ -43,9 +67,11 @@ public:
             sendBytes.insert(sendBytes.end(), out[r].begin(), out[r].end());
             IntCount(sendBytes.size());
         }
-        Check(MPI_Alltoall(sendCounts.data(), 1, MPI_INT, receiveCounts.data(), 1, MPI_INT,
-                           MPI_COMM_WORLD),
-              "MPI_Alltoall");
+        MPI_Request request;
+        Check(MPI_Ialltoall(sendCounts.data(), 1, MPI_INT, receiveCounts.data(), 1, MPI_INT,
+                            MPI_COMM_WORLD, &request),
+              "MPI_Ialltoall");
+        Wait(request, "MPI_Ialltoall");
         std::size_t total = 0;
         for (int r = 0; r < m_size; ++r) {
             receiveAt[r] = IntCount(total);
@@ -53,10 +79,11 @@ public:
         }
         Buffer receiveBytes(total);
         IntCount(total);
-        Check(MPI_Alltoallv(sendBytes.data(), sendCounts.data(), sendAt.data(), MPI_BYTE,
-                            receiveBytes.data(), receiveCounts.data(), receiveAt.data(), MPI_BYTE,
-                            MPI_COMM_WORLD),
-              "MPI_Alltoallv");
+        Check(MPI_Ialltoallv(sendBytes.data(), sendCounts.data(), sendAt.data(), MPI_BYTE,
+                             receiveBytes.data(), receiveCounts.data(), receiveAt.data(), MPI_BYTE,
+                             MPI_COMM_WORLD, &request),
+              "MPI_Ialltoallv");
+        Wait(request, "MPI_Ialltoallv");
         std::vector<Buffer> in(m_size);
         for (int r = 0; r < m_size; ++r) {
             in[r].assign(receiveBytes.begin() + receiveAt[r],
@@ -70,9 +97,11 @@ public:
 
 private:
     void Reduce(std::span<std::uint64_t> values, MPI_Op op) {
-        Check(MPI_Allreduce(MPI_IN_PLACE, values.data(), IntCount(values.size()), MPI_UINT64_T,
-                            op, MPI_COMM_WORLD),
-              "MPI_Allreduce");
+        MPI_Request request;
+        Check(MPI_Iallreduce(MPI_IN_PLACE, values.data(), IntCount(values.size()), MPI_UINT64_T,
+                             op, MPI_COMM_WORLD, &request),
+              "MPI_Iallreduce");
+        Wait(request, "MPI_Iallreduce");
     }
 
     int m_rank = 0;

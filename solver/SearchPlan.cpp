@@ -10,11 +10,6 @@ Plan ChoosePlan(const SearchCosts& costs, const Room& room) {
     Plan plan;
     plan.costs = costs;
     if (costs.n > costs.maxDisks) return plan;
-    if (costs.ranks > 0) {
-        plan.memory = costs.distributedBytes;
-        if (plan.memory <= room.bytes) plan.method = Method::Distributed;
-        return plan;
-    }
     // With checkpoints, or where the whole space does not fit, by slices:
     // the least depth whose memory and disk fit.
     const int deepest = static_cast<int>(costs.bytes.size()) - 1;
@@ -55,22 +50,25 @@ std::string TooLarge(const Plan& plan, const Room& room) {
     }
     if (plan.costs.ranks > 0) {
         return "the exact search for n=" + n + " over " + ProcessCount(plan.costs.ranks) +
-               " would need " + Bytes(plan.memory) + " of memory in each; one of them has only " +
-               Bytes(room.bytes);
+               " would need " + Bytes(plan.memory) +
+               " of memory in each even by slices; one of them has only " + Bytes(room.bytes);
     }
     return "the exact search for n=" + n + " would need " + Bytes(plan.memory) +
            " of memory even by slices; " + room.limit + " leaves " + Bytes(room.bytes);
 }
 
 std::string MethodName(const Plan& plan) {
-    switch (plan.method) {
-    case Method::Sliced:
-        return plan.depth <= 1 ? "by slices"
-                               : "by slices within slices, " + std::to_string(plan.depth) + " deep";
-    case Method::Distributed:
-        return "over " + ProcessCount(plan.costs.ranks) + (plan.costs.ranks > 1 ? ", each" : "");
-    default: return "over the whole space";
-    }
+    std::string name = SpaceName(plan);
+    if (name.empty()) name = "over the whole space";
+    const int ranks = plan.costs.ranks;
+    if (ranks > 0) name += " over " + ProcessCount(ranks) + (ranks > 1 ? ", each" : "");
+    return name;
+}
+
+std::string SpaceName(const Plan& plan) {
+    if (plan.method != Method::Sliced) return "";
+    return plan.depth <= 1 ? "by slices"
+                           : "by slices within slices, " + std::to_string(plan.depth) + " deep";
 }
 
 std::string PlanSummary(const Plan& plan, const Room& room) {

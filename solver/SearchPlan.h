@@ -15,7 +15,7 @@
 
 namespace pz::solver {
 
-enum class Method { WholeSpace, Sliced, Distributed, OutOfReach };
+enum class Method { WholeSpace, Sliced, OutOfReach };
 
 // What each way of holding the space takes for n disks, in bytes, from the
 // search's own size functions; the caller fills in those that apply.
@@ -26,10 +26,10 @@ struct SearchCosts {
     bool checkpoint = false;
     int forcedDepth = -1;  // -1: the least depth that fits
     // By depth of slices (0: the whole space, 1: by slices, 2: slices within
-    // slices, ...): memory at the peak, and disk with checkpoint.
+    // slices, ...): memory at the peak (each process's, under mpirun), and
+    // disk with checkpoint.
     std::vector<std::uint64_t> bytes;
     std::vector<std::uint64_t> checkpointBytes;
-    std::uint64_t distributedBytes = 0;     // each process's
     std::uint64_t checkpointBytesHeld = 0;  // of disk, by checkpoints a resumed run replaces
 };
 
@@ -48,8 +48,10 @@ Plan ChoosePlan(const SearchCosts& costs, const Room& room);
 // would need ... of memory even by slices; ... leaves ...".
 std::string TooLarge(const Plan& plan, const Room& room);
 // "by slices", "by slices within slices, 2 deep", "over the whole space",
-// "over 3 processes, each".
+// with " over 3 processes, each" under mpirun.
 std::string MethodName(const Plan& plan);
+// "by slices", "by slices within slices, 2 deep", or nothing over the whole space.
+std::string SpaceName(const Plan& plan);
 // What a search is about to take, said before it starts.
 std::string PlanSummary(const Plan& plan, const Room& room);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "solver/Checkpoint.h"
 #include "solver/SlicedSpace.h"
@@ -65,7 +66,50 @@ std::string SearchContext::FileOf(const std::string& name, const char* kind) con
     return checkpointDir + "/n" + std::to_string(n) + "-" + name + kind;
 }
 
+void SearchContext::AllOrNone(const std::function<void()>& write) const {
+    if (ranks() == 1) {
+        write();
+        return;
+    }
+    std::string failure;
+    try {
+        write();
+    } catch (const CheckpointError& e) {
+        failure = e.what();
+    }
+    std::uint64_t failures = failure.empty() ? 0 : 1;
+    exchange->AllReduceSum({&failures, 1});
+    if (!failure.empty()) throw CheckpointError(failure);
+    if (failures > 0)
+        throw CheckpointError("another process could not write its checkpoint (its message says why)");
+}
+
 bool SearchContext::LoadResult(const SearchSpec& spec, int disks, std::vector<Distances>& out) {
+    if (checkpointDir.empty() || ranks() == 1) return LoadOwnResult(spec, disks, out);
+    // The first process reads the file and passes it on: the others' disks
+    // need not hold it.
+    Exchange::Buffer bytes;
+    std::vector<Distances> mine;
+    if (rank() == 0 && LoadOwnResult(spec, disks, mine)) {
+        for (const Distances& t : mine) {
+            const auto* data = reinterpret_cast<const std::byte*>(t.data());
+            bytes.insert(bytes.end(), data, data + t.size() * sizeof(std::int32_t));
+        }
+    }
+    bytes = BroadcastFromFirst(*exchange, std::move(bytes));
+    const std::size_t size = std::size_t{1} << disks;
+    if (bytes.size() != spec.keep.size() * size * sizeof(std::int32_t) || bytes.empty())
+        return false;
+    std::vector<Distances> tables(spec.keep.size(), Distances(size));
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        std::memcpy(tables[i].data(), bytes.data() + i * size * sizeof(std::int32_t),
+                    size * sizeof(std::int32_t));
+    out = std::move(tables);
+    return true;
+}
+
+bool SearchContext::LoadOwnResult(const SearchSpec& spec, int disks,
+                                  std::vector<Distances>& out) {
     if (checkpointDir.empty()) {
         const auto found = m_memory.find(spec.name);
         if (found == m_memory.end()) return false;
@@ -110,9 +154,12 @@ void SearchContext::SaveResult(const SearchSpec& spec, int disks,
         .Add("disks", static_cast<std::uint64_t>(disks))
         .Add("tables", static_cast<std::uint64_t>(result.size()))
         .Add("spec", Hex(SpecFingerprint(spec)));
-    CheckpointWriter file(FileOf(spec.name, ".dist"), h);
-    for (const Distances& t : result) file.Write(t.data(), t.size() * sizeof(std::int32_t));
-    file.Commit();
+    AllOrNone([&] {
+        if (rank() != 0) return;
+        CheckpointWriter file(FileOf(spec.name, ".dist"), h);
+        for (const Distances& t : result) file.Write(t.data(), t.size() * sizeof(std::int32_t));
+        file.Commit();
+    });
     lastSaved = std::chrono::steady_clock::now();
 }
 

@@ -5,7 +5,9 @@
 // such positions to the positions the search started from.
 //
 // The holders (WholeSpace.h, SlicedSpace.h) differ only in how much of the
-// space they hold at once. A search is named; its results are kept under
+// space they hold at once. Over the ranks of an Exchange, the smallest
+// holder's engine holds this rank's parts of its space; every rank runs the
+// same searches and gets the same results, and only the first writes them. A search is named; its results are kept under
 // that name, in memory or in the checkpoint directory, so that a stopped
 // solve resumes after its last complete search.
 #pragma once
@@ -81,6 +83,13 @@ public:
     std::function<bool()> stop;      // asked after each layer
     double layerEverySeconds = 30 * 60;
     std::function<void(const SearchProgress&)> progress;
+    // The ranks sharing each search; null for one process.
+    Exchange* exchange = nullptr;
+    int rank() const { return exchange != nullptr ? exchange->rank() : 0; }
+    int ranks() const { return exchange != nullptr ? exchange->size() : 1; }
+    // Runs write (which may throw CheckpointError) on every rank; when it
+    // fails on any, it fails on all: no rank goes on without the others.
+    void AllOrNone(const std::function<void()>& write) const;
 
     std::uint64_t peakBytes = 0;
     std::uint64_t positions = 0;
@@ -116,6 +125,7 @@ public:
     void Tell(SearchProgress p) const;
 
 private:
+    bool LoadOwnResult(const SearchSpec& spec, int disks, std::vector<Distances>& out);
     std::map<std::string, std::vector<Distances>> m_memory;
 };
 

@@ -39,12 +39,13 @@ public:
           m_k(n - 1),
           m_depth(ClampDepth(n, options.depth)),
           m_options(options),
-          m_search(m_k - m_depth, options.threads) {
+          m_search(m_k - m_depth, options.threads, options.exchange) {
         m_context.n = n;
         m_context.checkpointDir = options.checkpointDir;
         m_context.stop = options.stop;
         m_context.layerEverySeconds = options.layerEverySeconds;
         m_context.progress = options.progress;
+        m_context.exchange = options.exchange;
         m_context.plannedSearches = PlannedSolveSearches(n, m_depth);
         m_space = MakeSpace(m_k, m_depth, m_search, m_context);
         Distances start(std::size_t{1} << m_k, -1);
@@ -65,6 +66,7 @@ public:
         if (m_options.withMoves) result.moves = WayBack();
         result.stats.peakBytes = m_context.peakBytes;
         result.stats.positions = m_context.positions;
+        result.stats.traffic = m_search.traffic();
         return result;
     }
 
@@ -205,14 +207,14 @@ ExactSolution SolveExact(int n, bool withMoves, int threads, std::int64_t upperB
     return SolveExact(n, options);
 }
 
-std::uint64_t ExactSearchBytes(int n, int depth) {
+std::uint64_t ExactSearchBytes(int n, int depth, int ranks) {
     if (n <= 1) return 1;
     const int k = n - 1;
     depth = ClampDepth(n, depth);
     // The smallest holder's engine with its own tables: up to six kept
     // pairs' distances and the seeds of up to four tables.
     std::uint64_t bytes = LayeredSearch::PlannedBytes(
-        k - depth, 6 * sizeof(std::int32_t) + 4 * sizeof(LayeredSearch::Seed));
+        k - depth, 6 * sizeof(std::int32_t) + 4 * sizeof(LayeredSearch::Seed), ranks);
     // Each level of slices over j disks: the kept tables of up to seven
     // searches (four each, of half its size), its result and its seeds.
     for (int level = 0; level < depth; ++level) {

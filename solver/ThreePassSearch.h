@@ -34,6 +34,7 @@ struct ExactStats {
     std::uint64_t positions = 0;  // positions reached, summed over the searches run here
     int threads = 0;
     int depth = 0;                // slices within slices: 0 for the whole space
+    ExchangeTraffic traffic;      // over several ranks: what this one sent
 };
 
 struct ExactSolution {
@@ -63,6 +64,12 @@ struct ExactOptions {
     // Over the whole space only: a count some solution is known to reach,
     // above 0, lets the first two passes end early.
     std::int64_t upperBound = 0;
+    // With an exchange of several ranks (MPI processes, or threads in
+    // tests), each rank holds its parts of each search's space: every rank
+    // calls SolveExact alike and gets the same solution. With a checkpoint
+    // directory, each writes its own share of a layer state there (the
+    // directory may be one shared by all, or each rank's own).
+    Exchange* exchange = nullptr;
 };
 
 // 0 <= n <= kExactMaxDisks. Throws SearchStopped, CheckpointError, std::bad_alloc.
@@ -78,8 +85,9 @@ std::vector<Move> JoinPaths(int n, const std::vector<Position>& toA1,
                             const std::vector<Position>& fromMirrorB,
                             const std::vector<Position>& toA2);
 
-// Memory at the peak, as planned before the search runs, at a depth.
-std::uint64_t ExactSearchBytes(int n, int depth);
+// Memory at the peak, as planned before the search runs, at a depth; of the
+// rank holding the most over `ranks`.
+std::uint64_t ExactSearchBytes(int n, int depth, int ranks = 1);
 // Disk the checkpoints take at most, at a depth.
 std::uint64_t ExactCheckpointBytes(int n, int depth);
 // What the checkpoints of n disks already take in dir (a resumed run

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "solver/Checkpoint.h"
@@ -44,6 +46,34 @@ long long NumberField(const CheckpointHeader& h, const char* key) {
     return std::stoll(v);
 }
 
+// A rank's share of a layer state written over several ranks is named for
+// both: "<file>.r<rank>of<ranks>".
+std::string ShareSuffix(int rank, int ranks) {
+    return ranks == 1 ? "" : ".r" + std::to_string(rank) + "of" + std::to_string(ranks);
+}
+
+// Layer states of `path` written by a different count of processes than
+// `ranks`: resuming beside them would mix two sets. Empty when there are none.
+std::string OtherShares(const std::string& path, int ranks) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const std::string base = file.filename().string();
+    const std::string ours = ShareSuffix(0, ranks).empty() ? "" : "of" + std::to_string(ranks);
+    std::error_code error;
+    if (ranks > 1 && fs::exists(file, error)) return file.filename().string();
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= base.size() + 2 || name.compare(0, base.size() + 2, base + ".r") != 0)
+            continue;
+        const std::string suffix = name.substr(base.size());
+        const std::size_t of = suffix.find("of");
+        if (of == std::string::npos || suffix.find_first_not_of("0123456789", of + 2) != std::string::npos)
+            continue;  // not a share: a partial file, or another file
+        if (ranks == 1 || suffix.substr(of) != ours) return name;
+    }
+    return {};
+}
+
 }  // namespace
 
 WholeSpace::WholeSpace(int k, LayeredSearch& search, SearchContext& context)
@@ -82,9 +112,12 @@ std::vector<Distances> WholeSpace::Search(const SearchSpec& spec) {
     return result;
 }
 
+std::string WholeSpace::LayerFile(const std::string& name) const {
+    return m_context.FileOf(name, ".layer") + ShareSuffix(m_context.rank(), m_context.ranks());
+}
+
 void WholeSpace::AfterSaved(const SearchSpec& spec) {
-    if (!m_context.checkpointDir.empty())
-        RemoveCheckpoint(m_context.FileOf(spec.name, ".layer"));
+    if (!m_context.checkpointDir.empty()) RemoveCheckpoint(LayerFile(spec.name));
 }
 
 void WholeSpace::Run(const SearchSpec& spec, const std::string& name,
@@ -96,11 +129,17 @@ void WholeSpace::Run(const SearchSpec& spec, const std::string& name,
     const std::uint64_t watchPrint = watch.empty() ? 0 : PositionsPrint(watch);
     m_marksOf.clear();
     m_search.SetStop([&] {
-        const bool stop = m_context.stop && m_context.stop();
-        if (checkpoints && (stop || SecondsSince(m_context.lastSaved) >=
-                                        m_context.layerEverySeconds)) {
-            SaveLayer(spec, name, watchPrint);
+        bool stop = m_context.stop && m_context.stop();
+        bool due = checkpoints && SecondsSince(m_context.lastSaved) >= m_context.layerEverySeconds;
+        if (m_context.ranks() > 1) {
+            // A stop on any rank stops them all, and all write their share
+            // of the same layer.
+            std::uint64_t votes[2] = {stop ? 1U : 0U, due ? 1U : 0U};
+            m_context.exchange->AllReduceSum(votes);
+            stop = votes[0] > 0;
+            due = votes[1] > 0;
         }
+        if (checkpoints && (stop || due)) SaveLayer(spec, name, watchPrint);
         SearchProgress p;
         p.layer = m_search.Here().distance;
         m_context.Tell(p);
@@ -137,9 +176,15 @@ void WholeSpace::SaveLayer(const SearchSpec& spec, const std::string& name,
         .Add("watch", Hex(watchPrint))
         .Add("layer", static_cast<std::uint64_t>(at.distance))
         .Add("blocks", at.blocks);
-    CheckpointWriter file(m_context.FileOf(name, ".layer"), h);
-    m_search.WriteState([&](const void* data, std::size_t bytes) { file.Write(data, bytes); });
-    file.Commit();
+    if (m_context.ranks() > 1) {
+        h.Add("rank", static_cast<std::uint64_t>(m_context.rank()))
+            .Add("ranks", static_cast<std::uint64_t>(m_context.ranks()));
+    }
+    m_context.AllOrNone([&] {
+        CheckpointWriter file(LayerFile(name), h);
+        m_search.WriteState([&](const void* data, std::size_t bytes) { file.Write(data, bytes); });
+        file.Commit();
+    });
     m_context.lastSaved = std::chrono::steady_clock::now();
     SearchProgress p;
     p.layer = at.distance;
@@ -150,45 +195,91 @@ void WholeSpace::SaveLayer(const SearchSpec& spec, const std::string& name,
 bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
                         const std::vector<LayeredSearch::Seed>& seeds,
                         const std::vector<Position>& watch) {
-    const std::string path = m_context.FileOf(name, ".layer");
+    const std::string path = LayerFile(name);
     auto refused = [&path](const std::string& why) {
         return CheckpointError("the layer state " + path + " is refused: " + why +
                                "; remove it to run that search again from its start");
     };
-    auto open = [&] {
+    // Each rank opens its share; all learn what the others found before any
+    // reads on, so that all resume from one layer or none does.
+    std::string why;
+    long long layer = -1;
+    long long blocks = -1;
+    std::optional<CheckpointReader> in = [&]() -> std::optional<CheckpointReader> {
         try {
-            return CheckpointReader::Open(path);
+            const std::string other =
+                OtherShares(m_context.FileOf(name, ".layer"), m_context.ranks());
+            if (other.empty()) return CheckpointReader::Open(path);
+            why = "beside it lies " + other + ", written by a different count of processes; "
+                  "run with that count, or remove the layer states of " + name;
         } catch (const CheckpointError& e) {
-            throw refused(e.what());
+            why = e.what();
         }
-    };
-    std::optional<CheckpointReader> in = open();
-    if (!in) return false;
-    const CheckpointHeader& h = in->header();
-    const long long layer = NumberField(h, "layer");
-    const long long blocks = NumberField(h, "blocks");
-    const bool ours = h.kind == "layer" && h.version == 2 &&
-                      h.Field("n") == std::to_string(m_context.n) && h.Field("search") == name &&
-                      h.Field("disks") == std::to_string(m_k) &&
-                      h.Field("pairs") == std::to_string(spec.keep.size()) &&
-                      h.Field("spec") == Hex(SpecFingerprint(spec)) &&
-                      h.Field("watch") == Hex(watch.empty() ? 0 : PositionsPrint(watch)) &&
-                      layer >= 0 && layer <= INT32_MAX && blocks >= 0 &&
-                      static_cast<std::uint64_t>(blocks) <= LayeredSearch::BlockCount(m_k);
-    if (!ours) throw refused("its header is not that of " + name + " for n=" + std::to_string(m_context.n));
+        return std::nullopt;
+    }();
+    if (in) {
+        const CheckpointHeader& h = in->header();
+        layer = NumberField(h, "layer");
+        blocks = NumberField(h, "blocks");
+        const bool share = m_context.ranks() == 1
+                               ? h.Field("ranks").empty()
+                               : h.Field("rank") == std::to_string(m_context.rank()) &&
+                                     h.Field("ranks") == std::to_string(m_context.ranks());
+        const bool ours = h.kind == "layer" && h.version == 2 &&
+                          h.Field("n") == std::to_string(m_context.n) && h.Field("search") == name &&
+                          h.Field("disks") == std::to_string(m_k) &&
+                          h.Field("pairs") == std::to_string(spec.keep.size()) &&
+                          h.Field("spec") == Hex(SpecFingerprint(spec)) &&
+                          h.Field("watch") == Hex(watch.empty() ? 0 : PositionsPrint(watch)) &&
+                          share && layer >= 0 && layer <= INT32_MAX && blocks >= 0 &&
+                          static_cast<std::uint64_t>(blocks) <= LayeredSearch::BlockCount(m_k);
+        const std::uint64_t bytes =
+            ours ? m_search.StateBytes(static_cast<int>(spec.keep.size()),
+                                       static_cast<std::uint64_t>(blocks))
+                 : 0;
+        if (!ours) {
+            why = "its header is not that of " + name + " for n=" + std::to_string(m_context.n) +
+                  (m_context.ranks() > 1 ? " on process " + std::to_string(m_context.rank()) +
+                                               " of " + std::to_string(m_context.ranks())
+                                         : "");
+        } else if (in->bodyBytes() != bytes) {
+            why = "it holds " + std::to_string(in->bodyBytes()) + " bytes, its header says " +
+                  std::to_string(bytes);
+        }
+    }
+    if (m_context.ranks() > 1) {
+        // How many hold a share, how many refuse theirs; the least and the
+        // greatest layer among the shares.
+        const std::uint64_t held = in && why.empty() ? 1 : 0;
+        std::uint64_t counts[2] = {held, why.empty() ? 0U : 1U};
+        std::uint64_t layers[2] = {held ? static_cast<std::uint64_t>(layer) : UINT64_MAX,
+                                   held ? ~static_cast<std::uint64_t>(layer) : UINT64_MAX};
+        m_context.exchange->AllReduceSum(counts);
+        m_context.exchange->AllReduceMin(layers);
+        const auto ranks = static_cast<std::uint64_t>(m_context.ranks());
+        if (!why.empty()) throw refused(why);
+        if (counts[1] > 0) throw refused("another process refused its share of this layer state");
+        if (counts[0] == 0) return false;
+        if (counts[0] < ranks) {
+            throw refused("only " + std::to_string(counts[0]) + " of the " + std::to_string(ranks) +
+                          " processes hold their share of it");
+        }
+        if (layers[0] != ~layers[1]) {
+            throw refused("the processes' shares are of different layers, " +
+                          std::to_string(layers[0]) + " to " + std::to_string(~layers[1]));
+        }
+    } else {
+        if (!why.empty()) throw refused(why);
+        if (!in) return false;
+    }
     const LayeredSearch::LayerPoint at{static_cast<std::int32_t>(layer),
                                        static_cast<std::uint64_t>(blocks)};
-    const std::uint64_t bytes =
-        LayeredSearch::StateBytes(m_k, static_cast<int>(spec.keep.size()), at.blocks);
-    if (in->bodyBytes() != bytes) {
-        throw refused("it holds " + std::to_string(in->bodyBytes()) +
-                      " bytes, its header says " + std::to_string(bytes));
-    }
-    std::uint64_t left = bytes;
+    std::uint64_t left = in->bodyBytes();
     try {
         m_search.Resume(
             seeds, spec.keep, at,
             [&](void* data, std::size_t size) {
+                if (size == 0) return;
                 in->Read(data, size);
                 left -= size;
                 if (left > 0) return;
@@ -248,14 +339,57 @@ void WholeSpace::SaveWalk(const SearchSpec& spec, std::uint64_t targetPrint,
         .Add("spec", Hex(SpecFingerprint(spec)))
         .Add("targets", Hex(targetPrint))
         .Add("paths", static_cast<std::uint64_t>(paths.size()));
-    CheckpointWriter file(m_context.FileOf(spec.name, ".walk"), h);
-    for (const Path& path : paths) {
-        const std::uint64_t length = path.size();
-        file.Write(&length, sizeof length);
-        file.Write(path.data(), path.size() * sizeof(Position));
-    }
-    file.Commit();
+    m_context.AllOrNone([&] {
+        if (m_context.rank() != 0) return;
+        CheckpointWriter file(m_context.FileOf(spec.name, ".walk"), h);
+        for (const Path& path : paths) {
+            const std::uint64_t length = path.size();
+            file.Write(&length, sizeof length);
+            file.Write(path.data(), path.size() * sizeof(Position));
+        }
+        file.Commit();
+    });
     m_context.lastSaved = std::chrono::steady_clock::now();
+}
+
+bool WholeSpace::LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrint,
+                                std::vector<Path>& paths) {
+    if (m_context.ranks() == 1) return LoadWalk(spec, targetPrint, paths);
+    // The first process reads the ways back and passes them on: a count of
+    // paths, then each path's length and positions.
+    Exchange::Buffer bytes;
+    std::vector<Path> mine;
+    auto put = [&bytes](const void* data, std::size_t size) {
+        const auto* b = static_cast<const std::byte*>(data);
+        bytes.insert(bytes.end(), b, b + size);
+    };
+    if (m_context.rank() == 0 && LoadWalk(spec, targetPrint, mine)) {
+        const std::uint64_t count = mine.size();
+        put(&count, sizeof count);
+        for (const Path& path : mine) {
+            const std::uint64_t length = path.size();
+            put(&length, sizeof length);
+            put(path.data(), path.size() * sizeof(Position));
+        }
+    }
+    bytes = BroadcastFromFirst(*m_context.exchange, std::move(bytes));
+    if (bytes.empty()) return false;
+    std::size_t at = 0;
+    auto take = [&bytes, &at](void* data, std::size_t size) {
+        std::memcpy(data, bytes.data() + at, size);
+        at += size;
+    };
+    std::uint64_t count = 0;
+    take(&count, sizeof count);
+    std::vector<Path> read(count);
+    for (Path& path : read) {
+        std::uint64_t length = 0;
+        take(&length, sizeof length);
+        path.resize(length);
+        take(path.data(), length * sizeof(Position));
+    }
+    paths = std::move(read);
+    return true;
 }
 
 std::vector<Path> WholeSpace::WalkBack(const SearchSpec& spec,
@@ -263,14 +397,14 @@ std::vector<Path> WholeSpace::WalkBack(const SearchSpec& spec,
     const bool checkpoints = !m_context.checkpointDir.empty();
     const std::uint64_t targetPrint = TargetsPrint(targets);
     std::vector<Path> paths;
-    if (checkpoints && LoadWalk(spec, targetPrint, paths)) return paths;
+    if (checkpoints && LoadSharedWalk(spec, targetPrint, paths)) return paths;
     if (m_marksOf != spec.name) {
         std::vector<Position> watch;
         for (const WalkTarget& t : targets) watch.push_back(t.position);
         const auto started = std::chrono::steady_clock::now();
         const std::string name = spec.name + "-back";
         Run(spec, name, watch);
-        if (checkpoints) RemoveCheckpoint(m_context.FileOf(name, ".layer"));
+        if (checkpoints) RemoveCheckpoint(LayerFile(name));
         // Reached only as far as these targets: no other way back may use it.
         m_marksOf.clear();
         SearchProgress p;

@@ -9,6 +9,12 @@
 // running search's is refused, never used and never silently replaced. The
 // ways back are kept there too, once found, so that a stop on the way back
 // repeats none of the searches before it.
+//
+// Over several ranks each writes its own share of a layer state beside the
+// others' ("<file>.r<rank>of<ranks>"), all of the same layer or none; they
+// resume only when every share is there and of one layer, and refuse a set
+// that is not. The kept results and the ways back are the first rank's to
+// write and read; it passes them on to the others.
 #pragma once
 
 #include <string>
@@ -40,6 +46,11 @@ private:
                 const std::vector<Position>& watch);
     void SaveLayer(const SearchSpec& spec, const std::string& name, std::uint64_t watchPrint);
     bool LoadWalk(const SearchSpec& spec, std::uint64_t targetPrint, std::vector<Path>& paths);
+    // LoadWalk on the first rank, its answer on every rank.
+    bool LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrint,
+                        std::vector<Path>& paths);
+    // The layer state of this rank for search `name`.
+    std::string LayerFile(const std::string& name) const;
     void SaveWalk(const SearchSpec& spec, std::uint64_t targetPrint,
                   const std::vector<Path>& paths);
     std::vector<LayeredSearch::Seed> Seeds(const SearchSpec& spec) const;

@@ -27,7 +27,6 @@
 #include <unistd.h>
 
 #include "solver/Checkpoint.h"
-#include "solver/DistributedSearch.h"
 #include "solver/HopPlanner.h"
 #include "solver/MpiSession.h"
 #include "solver/ProgressLine.h"
@@ -130,17 +129,13 @@ solver::SearchCosts SolveCommand::CostsFor(int n) const {
     c.ranks = m_mpi != nullptr ? ranks() : 0;
     c.checkpoint = !m_o.checkpoint.empty();
     if (n > c.maxDisks) return c;
-    if (m_mpi != nullptr) {
-        c.distributedBytes = solver::DistributedSearchBytes(n, ranks());
-        return c;
-    }
     c.forcedDepth = m_o.sliceDepth;
     // Each level multiplies the searches by about four: past three levels a
     // search that fits in memory would run for weeks, so deeper ones are
     // only taken when asked for.
     const int deepest = std::max(0, std::min(n - 1, std::max(kDeepestChosen, m_o.sliceDepth)));
     for (int depth = 0; depth <= deepest; ++depth) {
-        c.bytes.push_back(solver::ExactSearchBytes(n, depth));
+        c.bytes.push_back(solver::ExactSearchBytes(n, depth, ranks()));
         if (c.checkpoint) c.checkpointBytes.push_back(solver::ExactCheckpointBytes(n, depth));
     }
     if (c.checkpoint) c.checkpointBytesHeld = solver::CheckpointBytesHeld(n, m_o.checkpoint);
@@ -148,30 +143,12 @@ solver::SearchCosts SolveCommand::CostsFor(int n) const {
 }
 
 solver::ExactSolution SolveCommand::Search(int n, const Plan& plan) const {
-    switch (plan.method) {
-    case Method::Distributed: {
-        solver::DistributedTraffic t;
-        solver::ExactSolution s = solver::SolveDistributed(n, m_mpi->exchange(), true, -1, &t);
-        if (!m_o.quiet && n > 0) {
-            std::fprintf(stderr,
-                         "pz-solve: n=%d over %s: %" PRIu64 " layers; the first "
-                         "process sent %s to the others (at most %s after one layer) and spent "
-                         "%.2f s in the exchanges\n",
-                         n, solver::ProcessCount(ranks()).c_str(), t.layers,
-                         solver::Bytes(t.bytesSent).c_str(),
-                         solver::Bytes(t.mostBytesInLayer).c_str(), t.exchangeSeconds);
-        }
-        return s;
-    }
-    case Method::WholeSpace:
-    case Method::Sliced:
-    case Method::OutOfReach: break;
-    }
     solver::ExactOptions options;
     options.threads = m_o.threads;
     options.depth = plan.depth;
     // Over the whole space the hop plan's count bounds how far the passes must search.
     if (plan.method == Method::WholeSpace) options.upperBound = solver::HopCost(n);
+    if (m_mpi != nullptr) options.exchange = &m_mpi->exchange();
     options.checkpointDir = m_o.checkpoint;
     if (m_o.checkpointEvery > 0) options.layerEverySeconds = m_o.checkpointEvery * 60.0;
     options.stop = [] { return g_stop.load(); };
@@ -189,7 +166,19 @@ solver::ExactSolution SolveCommand::Search(int n, const Plan& plan) const {
             if (line) line->Close();
         }
     } closeLine{line};
-    return solver::SolveExact(n, options);
+    solver::ExactSolution s = solver::SolveExact(n, options);
+    const solver::ExchangeTraffic& t = s.stats.traffic;
+    if (m_mpi != nullptr && !m_o.quiet && n > 0) {
+        if (line) line->Close();
+        std::fprintf(stderr,
+                     "pz-solve: n=%d over %s: %" PRIu64 " layers; the first process sent %s "
+                     "to the others (at most %s after one layer) and spent %.2f s in the "
+                     "exchanges\n",
+                     n, solver::ProcessCount(ranks()).c_str(), t.layers,
+                     solver::Bytes(t.bytesSent).c_str(), solver::Bytes(t.mostBytesInLayer).c_str(),
+                     t.exchangeSeconds);
+    }
+    return s;
 }
 
 // The room of the process with the least of it, when the search is shared:
@@ -296,10 +285,9 @@ std::vector<Move> SolveCommand::FindMoves(const Plan& plan, const Room& room,
     }
     if (n > 0) SayPlan(plan, room, m_o.threads);
     solver::ExactSolution s = Search(n, plan);
-    const std::string how = plan.method == Method::Sliced ? " " + solver::MethodName(plan)
-                            : plan.method == Method::Distributed
-                                ? " over " + solver::ProcessCount(ranks())
-                                : "";
+    std::string how = solver::SpaceName(plan);
+    if (!how.empty()) how = " " + how;
+    if (m_mpi != nullptr) how += " over " + solver::ProcessCount(ranks());
     char buf[160];
     std::snprintf(buf, sizeof buf, "the proven minimum (exact search%s, %.2f s, %s)", how.c_str(),
                   s.stats.seconds, solver::Bytes(s.stats.peakBytes).c_str());
@@ -441,7 +429,7 @@ int main(int argc, char** argv) {
         return tools::kSolved;
     }
     tools::SolveOptions o;
-    if (const std::optional<int> status = tools::ReadSolveOptions(args, mpi != nullptr, o))
+    if (const std::optional<int> status = tools::ReadSolveOptions(args, o))
         return *status;
     if (!o.checkpoint.empty() && ::mkdir(o.checkpoint.c_str(), 0755) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "pz-solve: cannot make the checkpoint directory %s: %s\n",

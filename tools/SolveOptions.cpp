@@ -9,8 +9,7 @@ namespace pz::tools {
 namespace {
 
 // The checks between options, once all of them are read.
-std::optional<std::string> Conflict(const SolveOptions& o, const std::vector<std::string>& words,
-                                    bool distributed) {
+std::optional<std::string> Conflict(const SolveOptions& o, const std::vector<std::string>& words) {
     if (o.checkpointEvery > 0 && o.checkpoint.empty())
         return "--checkpoint-every needs --checkpoint DIR";
     if (o.tableMax > 0) {
@@ -24,14 +23,12 @@ std::optional<std::string> Conflict(const SolveOptions& o, const std::vector<std
         if (o.recordGiven && o.n == 0) return "a game record needs 1 to 32 disks";
         if (o.bestKnown && !o.checkpoint.empty()) return "--best-known has nothing to checkpoint";
     }
-    if (distributed && !o.checkpoint.empty())
-        return "--checkpoint is not for a search over several processes (mpirun)";
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<int> ReadSolveOptions(ArgumentReader& args, bool distributed, SolveOptions& out) {
+std::optional<int> ReadSolveOptions(ArgumentReader& args, SolveOptions& out) {
     SolveOptions o;
     std::vector<std::string> words;
     // A whole number option's value, into to.
@@ -83,7 +80,7 @@ std::optional<int> ReadSolveOptions(ArgumentReader& args, bool distributed, Solv
     }
     if (o.tableMax <= 0 && words.size() == 1)
         o.n = ParseWholeNumber(words[0], 0, engine::kMaxDisks).value_or(-1);
-    if (const std::optional<std::string> conflict = Conflict(o, words, distributed))
+    if (const std::optional<std::string> conflict = Conflict(o, words))
         return args.UsageError(*conflict);
     out = o;
     return std::nullopt;

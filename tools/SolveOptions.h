@@ -24,9 +24,8 @@ struct SolveOptions {
     int sliceDepth = -1;      // -1: the least depth the memory room allows
 };
 
-// Reads every argument after the help was looked for. `distributed`: the
-// processes of a launcher share the search (no checkpoints then). On a usage
-// error, says it and gives its exit status; nothing when `out` is ready.
-std::optional<int> ReadSolveOptions(ArgumentReader& args, bool distributed, SolveOptions& out);
+// Reads every argument after the help was looked for. On a usage error,
+// says it and gives its exit status; nothing when `out` is ready.
+std::optional<int> ReadSolveOptions(ArgumentReader& args, SolveOptions& out);
 
 }  // namespace pz::tools

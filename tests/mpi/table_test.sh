@@ -3,8 +3,8 @@
 # alone: the exact table to MAX must give the same minima, with every
 # solution replayed (pz-solve replays each before it prints its row, and
 # exits 0 only when every row replayed and equals the game's table), printed
-# once, by the first process. Then one solve with its moves, and the options
-# a search over several processes refuses.
+# once, by the first process. Then one solve with its moves, without and
+# with a checkpoint directory.
 # Usage: table_test.sh PZ_SOLVE MPIEXEC P MAX
 set -euo pipefail
 solve=$1 mpiexec=$2 ranks=$3 max=$4
@@ -31,10 +31,12 @@ head -n 1 "$work/nine" | grep -qx "n=9: 253 moves, the proven minimum (exact sea
   fail "unexpected first line: $(head -n 1 "$work/nine")"
 [ "$(wc -l <"$work/nine")" -eq 254 ] || fail "expected 253 move lines after the first"
 
-# Checkpoints are the single process's: refused as a usage error (status 2).
-status=0
-"${mpi[@]}" "$solve" 9 --checkpoint "$work/cp" >/dev/null 2>"$work/cp.err" || status=$?
-[ "$status" -eq 2 ] || fail "--checkpoint under mpirun exited $status, not 2"
-grep -q -- "--checkpoint is not for a search over several processes" "$work/cp.err" ||
-  fail "no message for --checkpoint under mpirun: $(cat "$work/cp.err")"
+# With --checkpoint: the same solve, each process keeping its share of the
+# layer states in DIR; nothing is left of them once the solve is done.
+"${mpi[@]}" "$solve" 9 --checkpoint "$work/cp" >"$work/cp.out" 2>"$work/cp.err" ||
+  { cat "$work/cp.err" >&2; fail "mpirun pz-solve 9 --checkpoint exited $?"; }
+head -n 1 "$work/cp.out" | grep -qx "n=9: 253 moves, the proven minimum (exact search by slices over $ranks process.*" ||
+  fail "unexpected first line with --checkpoint: $(head -n 1 "$work/cp.out")"
+[ "$(wc -l <"$work/cp.out")" -eq 254 ] || fail "expected 253 move lines after the first with --checkpoint"
+ls "$work/cp" | grep -q '\.layer' && fail "layer states left behind: $(ls "$work/cp")"
 echo "P=$ranks: the table to $max equals the single process's"

@@ -19,7 +19,6 @@ SearchCosts Costs(int n) {
     c.n = n;
     c.maxDisks = 21;
     c.bytes = {400 * kMiB, 100 * kMiB};
-    c.distributedBytes = 150 * kMiB;
     return c;
 }
 
@@ -98,14 +97,17 @@ TEST(SearchPlan, MethodForCostsAndRoom) {
          Method::WholeSpace, 400 * kMiB, "over the whole space"},
         {"a depth asked for that does not fit", AtDepth(Deeper(Costs(16)), 1),
          RoomOf(100 * kMiB - 1), Method::OutOfReach, 100 * kMiB, "even by slices"},
-        {"one process of an mpirun start", OverRanks(Costs(16), 1), RoomOf(150 * kMiB),
-         Method::Distributed, 150 * kMiB, "over 1 process"},
-        {"three processes", OverRanks(Costs(16), 3), RoomOf(150 * kMiB), Method::Distributed,
-         150 * kMiB, "over 3 processes, each"},
-        {"under mpirun never by slices", OverRanks(Costs(16), 3), RoomOf(150 * kMiB - 1),
-         Method::OutOfReach, 150 * kMiB,
-         "the exact search for n=16 over 3 processes would need 150.0 MiB of memory in each; "
-         "one of them has only 150.0 MiB"},
+        // Under mpirun the costs are each process's, and the same plan holds.
+        {"one process of an mpirun start", OverRanks(Costs(16), 1), RoomOf(400 * kMiB),
+         Method::WholeSpace, 400 * kMiB, "over the whole space over 1 process"},
+        {"three processes", OverRanks(Costs(16), 3), RoomOf(400 * kMiB), Method::WholeSpace,
+         400 * kMiB, "over the whole space over 3 processes, each"},
+        {"three processes by slices", OverRanks(Costs(16), 3), RoomOf(400 * kMiB - 1),
+         Method::Sliced, 100 * kMiB, "by slices over 3 processes, each"},
+        {"three processes, not even by slices", OverRanks(Costs(16), 3), RoomOf(100 * kMiB - 1),
+         Method::OutOfReach, 100 * kMiB,
+         "the exact search for n=16 over 3 processes would need 100.0 MiB of memory in each even "
+         "by slices; one of them has only 100.0 MiB"},
     };
     for (const Case& c : cases) {
         const Plan plan = ChoosePlan(c.costs, c.room);
