@@ -192,6 +192,35 @@ void WholeSpace::SaveLayer(const SearchSpec& spec, const std::string& name,
     m_context.Tell(p);
 }
 
+bool WholeSpace::AgreeOnShares(bool opened, const std::string& why, long long layer,
+                               const std::function<CheckpointError(const std::string&)>& refused) {
+    if (m_context.ranks() == 1) {
+        if (!why.empty()) throw refused(why);
+        return opened;
+    }
+    // How many hold a share, how many refuse theirs; the least and the
+    // greatest layer among the shares.
+    const std::uint64_t held = opened && why.empty() ? 1 : 0;
+    std::uint64_t counts[2] = {held, why.empty() ? 0U : 1U};
+    std::uint64_t layers[2] = {held ? static_cast<std::uint64_t>(layer) : UINT64_MAX,
+                               held ? ~static_cast<std::uint64_t>(layer) : UINT64_MAX};
+    m_context.exchange->AllReduceSum(counts);
+    m_context.exchange->AllReduceMin(layers);
+    const auto ranks = static_cast<std::uint64_t>(m_context.ranks());
+    if (!why.empty()) throw refused(why);
+    if (counts[1] > 0) throw refused("another process refused its share of this layer state");
+    if (counts[0] == 0) return false;
+    if (counts[0] < ranks) {
+        throw refused("only " + std::to_string(counts[0]) + " of the " + std::to_string(ranks) +
+                      " processes hold their share of it");
+    }
+    if (layers[0] != ~layers[1]) {
+        throw refused("the processes' shares are of different layers, " +
+                      std::to_string(layers[0]) + " to " + std::to_string(~layers[1]));
+    }
+    return true;
+}
+
 bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
                         const std::vector<LayeredSearch::Seed>& seeds,
                         const std::vector<Position>& watch) {
@@ -247,31 +276,7 @@ bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
                   std::to_string(bytes);
         }
     }
-    if (m_context.ranks() > 1) {
-        // How many hold a share, how many refuse theirs; the least and the
-        // greatest layer among the shares.
-        const std::uint64_t held = in && why.empty() ? 1 : 0;
-        std::uint64_t counts[2] = {held, why.empty() ? 0U : 1U};
-        std::uint64_t layers[2] = {held ? static_cast<std::uint64_t>(layer) : UINT64_MAX,
-                                   held ? ~static_cast<std::uint64_t>(layer) : UINT64_MAX};
-        m_context.exchange->AllReduceSum(counts);
-        m_context.exchange->AllReduceMin(layers);
-        const auto ranks = static_cast<std::uint64_t>(m_context.ranks());
-        if (!why.empty()) throw refused(why);
-        if (counts[1] > 0) throw refused("another process refused its share of this layer state");
-        if (counts[0] == 0) return false;
-        if (counts[0] < ranks) {
-            throw refused("only " + std::to_string(counts[0]) + " of the " + std::to_string(ranks) +
-                          " processes hold their share of it");
-        }
-        if (layers[0] != ~layers[1]) {
-            throw refused("the processes' shares are of different layers, " +
-                          std::to_string(layers[0]) + " to " + std::to_string(~layers[1]));
-        }
-    } else {
-        if (!why.empty()) throw refused(why);
-        if (!in) return false;
-    }
+    if (!AgreeOnShares(in.has_value(), why, layer, refused)) return false;
     const LayeredSearch::LayerPoint at{static_cast<std::int32_t>(layer),
                                        static_cast<std::uint64_t>(blocks)};
     std::uint64_t left = in->bodyBytes();

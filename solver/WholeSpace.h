@@ -17,9 +17,11 @@
 // write and read; it passes them on to the others.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "solver/Checkpoint.h"
 #include "solver/SearchSpace.h"
 
 namespace pz::solver {
@@ -41,6 +43,10 @@ private:
     // from its layer state when the checkpoint directory holds one.
     void Run(const SearchSpec& spec, const std::string& name,
              const std::vector<Position>& watch);
+    // Whether every process resumes from its share of a layer state (one
+    // process: whether it opened one); throws refused(why) where any refuses.
+    bool AgreeOnShares(bool opened, const std::string& why, long long layer,
+                       const std::function<CheckpointError(const std::string&)>& refused);
     bool Resume(const SearchSpec& spec, const std::string& name,
                 const std::vector<LayeredSearch::Seed>& seeds,
                 const std::vector<Position>& watch);
