@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "records/RecordFormat.h"
-#include "records/Retry.h"
+#include "io/Retry.h"
+#include "io/WriteAll.h"
 
 namespace pz::records {
 
@@ -80,27 +81,16 @@ bool MayReplace(const std::string& target, const struct stat& st) {
 }
 
 bool WriteAll(FileSystem& fs, int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = RetryOnInterrupt([&] { return fs.Write(fd, data, size); });
-        if (put <= 0) return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
+    return io::WriteAll([&](const char* p, std::size_t n) { return fs.Write(fd, p, n); }, data,
+                        size);
 }
 
 // Writes size bytes at offset; `done` tells how many went in, also on failure.
 bool PwriteAll(FileSystem& fs, int fd, const char* data, std::size_t size, off_t offset,
                std::size_t& done) {
-    done = 0;
-    while (done < size) {
-        const ssize_t put = RetryOnInterrupt([&] {
-            return fs.Pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-        });
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
+    return io::PwriteAll(
+        [&](const char* p, std::size_t n, off_t at) { return fs.Pwrite(fd, p, n, at); }, data, size,
+        offset, done);
 }
 
 // Reads the rest of fd in chunks, handing each to `take`; false on a read error.
@@ -108,7 +98,7 @@ template <typename Take>
 bool ReadChunks(FileSystem& fs, int fd, Take take) {
     std::vector<char> buf(kChunk);
     for (;;) {
-        const ssize_t got = RetryOnInterrupt([&] { return fs.Read(fd, buf.data(), buf.size()); });
+        const ssize_t got = io::RetryOnInterrupt([&] { return fs.Read(fd, buf.data(), buf.size()); });
         if (got < 0) return false;
         if (got == 0) return true;
         if (!take(buf.data(), static_cast<std::size_t>(got))) return false;
@@ -213,7 +203,7 @@ enum class LockOutcome { Locked, LeftAlone, Failed };
 bool LockUntil(FileSystem& fs, int fd, std::chrono::steady_clock::time_point deadline) {
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        if (RetryOnInterrupt([&] { return fs.Flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
+        if (io::RetryOnInterrupt([&] { return fs.Flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
         if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) {
             return true;
         }

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <vector>
 
-#include "records/Retry.h"
+#include "io/Retry.h"
 #include "solver/LayeredSearch.h"
 
 namespace pz::solver {
@@ -116,7 +116,7 @@ public:
             // Pieces of at most 1 GiB: one write() call takes less than 2 GiB.
             const std::size_t piece = std::min<std::size_t>(bytes, std::size_t{1} << 30);
             const ssize_t wrote =
-                pz::records::RetryOnInterrupt([&] { return ::write(m_fd, p, piece); });
+                pz::io::RetryOnInterrupt([&] { return ::write(m_fd, p, piece); });
             if (wrote <= 0) ThrowFileError("cannot write " + m_path, wrote < 0 ? errno : ENOSPC);
             p += wrote;
             bytes -= static_cast<std::size_t>(wrote);
@@ -414,7 +414,7 @@ private:
         // The header line, then the file's size from what it says.
         char start[512];
         const ssize_t got =
-            pz::records::RetryOnInterrupt([&] { return ::pread(file.fd, start, sizeof start, 0); });
+            pz::io::RetryOnInterrupt([&] { return ::pread(file.fd, start, sizeof start, 0); });
         if (got < 0) ThrowFileError("cannot read " + path, errno);
         const auto* newline =
             static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(got)));
@@ -455,7 +455,7 @@ private:
             while (size > 0) {
                 const std::size_t piece = std::min<std::size_t>(size, std::size_t{1} << 30);
                 const ssize_t n =
-                    pz::records::RetryOnInterrupt([&] { return ::read(file.fd, p, piece); });
+                    pz::io::RetryOnInterrupt([&] { return ::read(file.fd, p, piece); });
                 if (n < 0) ThrowFileError("cannot read " + path, errno);
                 if (n == 0) throw refused("it ends early");
                 p += n;
