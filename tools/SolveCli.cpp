@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
@@ -27,6 +28,7 @@
 
 #include "engine/PuzzleState.h"
 #include "records/RecordFormat.h"
+#include "records/RecordWriter.h"
 #include "solver/DistributedSearch.h"
 #include "solver/ExactSolver.h"
 #include "solver/HopPlanner.h"
@@ -60,7 +62,15 @@ constexpr const char* kHelp =
     "  --record FILE    append the solution to the record log FILE as a game\n"
     "                   record, only when it beats the best count for N that\n"
     "                   FILE gives (the rule by which the game saves a game);\n"
-    "                   the game shows the new count after a restart\n"
+    "                   the game shows the new count after a restart. FILE\n"
+    "                   is loaded under its lock, as the game's saves do; a\n"
+    "                   damaged tail (where loading stops early) is moved,\n"
+    "                   whole, to FILE.damaged-YYYYMMDD-HHMMSS beside it, FILE\n"
+    "                   is cut back to the game records that load, and the\n"
+    "                   record goes there; the message names the file\n"
+    "  --wait SECONDS   with --record: how long to wait while other programs\n"
+    "                   save into FILE (default 600); waiting savers are\n"
+    "                   served in the order they came\n"
     "  --jumps          replace single steps by two-peg group jumps wherever a\n"
     "                   jump costs exactly the steps it replaces (shorter game\n"
     "                   records, same count)\n"
@@ -120,20 +130,25 @@ constexpr const char* kHelp =
     "  2  usage error\n"
     "  3  a solution found does not replay under the move rule (a fault of\n"
     "     this program; nothing is written)\n"
-    "  5  with --record: FILE could not be written (it is left as it was),\n"
+    "  5  with --record: FILE could not be written (it is left as it was;\n"
+    "     the message gives the reason: a directory, read-only, no right),\n"
     "     or a checkpoint could not be written in DIR, or DIR holds a layer\n"
     "     state that is damaged or not this search's (the message names it)\n"
     "  6  standard output could not be written (FILE, if given, was handled\n"
     "     as the message on standard error says)\n"
     "  7  not enough memory: --exact or --table beyond the memory this process\n"
     "     may take (nothing is searched), or an allocation failed\n"
-    "  8  with --record: FILE stops loading before its end (a damaged game\n"
-    "     record, or text that is no game record); the game would never see a\n"
-    "     record written behind it, so nothing is written. The message says\n"
-    "     where and why, as 'pz-records check FILE' does\n"
+    "  8  with --record: FILE stops loading before its end and its damaged\n"
+    "     tail could not be set aside beside it, so nothing is written (a\n"
+    "     record behind the damage would never load). The message says where\n"
+    "     and why, as 'pz-records check FILE' does\n"
     "  9  stopped by SIGINT or SIGTERM; with --checkpoint, the same command\n"
     "     resumes from the layer where it stopped\n"
-    "  10 with --table: a minimum differs from the game's table\n";
+    "  10 with --table: a minimum differs from the game's table\n"
+    "  11 with --record: other programs held FILE's lock longer than --wait\n"
+    "     allowed; nothing is written, and the same command may be tried again\n"
+    "  12 with --record: no room on FILE's disk (or quota) for the record;\n"
+    "     FILE is left as it was\n";
 
 constexpr int kSolved = 0;
 constexpr int kNotBetter = 1;
@@ -145,6 +160,8 @@ constexpr int kNoMemory = 7;
 constexpr int kLogStopsEarly = 8;
 constexpr int kStopped = 9;
 constexpr int kDiffers = 10;
+constexpr int kLockTimedOut = 11;
+constexpr int kNoRoom = 12;
 
 // What this process may still take: the least of the memory the system has
 // available, the address space its limit leaves and what its control groups
@@ -370,6 +387,8 @@ struct Options {
     bool quiet = false;
     std::string record;
     bool recordGiven = false;
+    int waitSeconds = 600;  // for FILE's lock
+    bool waitGiven = false;
     std::string checkpoint;
     int checkpointEvery = 0;  // minutes; 0: not given
 };
@@ -476,24 +495,32 @@ int RunTable(const Options& o) {
 
 // A record written behind the place where the log stops loading would never be
 // seen by the game.
-int SayLogStopsEarly(const std::string& path, const pz::records::LoadOutcome& load) {
-    std::fprintf(stderr,
-                 "pz-solve: nothing written: %s stops loading at game %d (line %lld): %s; %s\n",
-                 path.c_str(), load.failed.ordinal, static_cast<long long>(load.failed.startLine),
-                 pz::records::StopWhy(load).c_str(), pz::records::StopWhere(load).c_str());
-    return kLogStopsEarly;
+std::string StopsAt(const std::string& path, const pz::records::LoadOutcome& load) {
+    char line[64];
+    std::snprintf(line, sizeof line, "game %d (line %lld)", load.failed.ordinal,
+                  static_cast<long long>(load.failed.startLine));
+    return path + " stops loading at " + line + ": " + pz::records::StopWhy(load) + "; " +
+           pz::records::StopWhere(load);
+}
+
+// Why FILE was not written, and the status a caller acts on.
+int SayNotWritten(const std::string& path, const pz::records::SaveReport& save) {
+    using pz::records::SaveResult;
+    const std::string reason = save.Reason();
+    if (save.result == SaveResult::SetAsideFailed) {
+        std::fprintf(stderr, "pz-solve: nothing written: %s, and %s\n",
+                     StopsAt(path, save.load).c_str(), reason.c_str());
+        return kLogStopsEarly;
+    }
+    std::fprintf(stderr, "pz-solve: cannot write %s: %s; it is left as it was\n", path.c_str(),
+                 reason.c_str());
+    if (save.result == SaveResult::LockTimedOut) return kLockTimedOut;
+    if (save.error == ENOSPC || save.error == EDQUOT) return kNoRoom;
+    return kFileNotWritten;
 }
 
 int RunSolve(const Options& o) {
     const int n = o.n;
-    if (o.recordGiven) {
-        // Checked before the search, which may take minutes; checked again
-        // when the record is written.
-        pz::engine::PuzzleState s;
-        s.InitTables();
-        const pz::records::LoadOutcome load = pz::records::LoadRecordsFromFile(o.record, s);
-        if (load.stoppedEarly()) return SayLogStopsEarly(o.record, load);
-    }
     std::vector<Move> moves;
     std::string kind;
     const Room room = AgreedRoom(o.checkpoint);
@@ -543,7 +570,16 @@ int RunSolve(const Options& o) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     // One game record, from the first process only.
     if (!o.recordGiven || (g_mpi != nullptr && g_mpi->exchange().rank() != 0)) return kSolved;
-    const pz::solver::RecordResult r = pz::solver::RecordSolution(o.record, n, moves);
+    const pz::solver::RecordResult r =
+        pz::solver::RecordSolution(o.record, n, moves, std::chrono::seconds(o.waitSeconds));
+    if (!r.save.setAside.empty()) {
+        std::fprintf(stderr,
+                     "pz-solve: %s; its last %llu bytes, from that game record on, were moved "
+                     "to %s and %s was cut back to the game records that load\n",
+                     StopsAt(o.record, r.save.load).c_str(),
+                     static_cast<unsigned long long>(r.save.setAsideBytes),
+                     r.save.setAside.c_str(), o.record.c_str());
+    }
     switch (r.outcome) {
     case pz::solver::RecordOutcome::Written:
         std::fprintf(stderr,
@@ -560,11 +596,9 @@ int RunSolve(const Options& o) {
     case pz::solver::RecordOutcome::NotSolved:
         std::fprintf(stderr, "pz-solve: internal error: the solution does not replay\n");
         return kNoReplay;
-    case pz::solver::RecordOutcome::LogStopsEarly: return SayLogStopsEarly(o.record, r.load);
     case pz::solver::RecordOutcome::WriteFailed: break;
     }
-    std::fprintf(stderr, "pz-solve: cannot write %s; it is left as it was\n", o.record.c_str());
-    return kFileNotWritten;
+    return SayNotWritten(o.record, r.save);
 }
 
 // The command once its arguments are read.
@@ -650,6 +684,10 @@ int main(int argc, char** argv) {
             if (v->empty()) return UsageError("FILE is an empty name");
             o.record = *v;
             o.recordGiven = true;
+        } else if (args.AtOption("--wait")) {
+            if (!count(0, 1000000, o.waitSeconds))
+                return UsageError("--wait needs a whole number of seconds, 0 or more");
+            o.waitGiven = true;
         } else if (args.AtOption("--checkpoint")) {
             const std::optional<std::string> v = args.Value();
             if (!v || v->empty()) return UsageError("--checkpoint needs a DIR");
@@ -667,6 +705,7 @@ int main(int argc, char** argv) {
             return UsageError("unknown option '" + arg + "'");
         }
     }
+    if (o.waitGiven && !o.recordGiven) return UsageError("--wait needs --record FILE");
     if (o.checkpointEvery > 0 && o.checkpoint.empty())
         return UsageError("--checkpoint-every needs --checkpoint DIR");
     if (o.tableMax > 0) {
@@ -698,7 +737,9 @@ int main(int argc, char** argv) {
     // told apart from a FILE that could not be written, which says so first.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "pz-solve: cannot write to standard output\n");
-        return status == kFileNotWritten ? status : kOutputNotWritten;
+        const bool fileTold = status == kFileNotWritten || status == kLogStopsEarly ||
+                              status == kLockTimedOut || status == kNoRoom;
+        return fileTold ? status : kOutputNotWritten;
     }
     return status;
 }

@@ -37,11 +37,13 @@ using test::TempDir;
 
 constexpr mode_t kLogMode = 0640;
 
-// Earlier content larger than one copy chunk, with bare LF and CR LF lines.
+// Earlier content larger than one copy chunk, with bare LF and CR LF lines,
+// that loads to its end and whose last total has no line end after it.
 std::string OldContent() {
     std::string old = "1\n3\n1 . . .\n. . 1 .\n. . . 1\n3\n\n";
     while (old.size() < 70000) old += test::kWorkedExample;
-    old += std::string(2000, 'z') + "\nlast line without an end";
+    old += "2\n8\n12 .. .. ..\n.2 .. .1 ..\n.. .2 .1 ..\n.. .2 .. .1\n.. .. .2 .1\n"
+           ".. .1 .2 ..\n.. .1 .. .2\n.. .. .. 12\n10";
     return old;
 }
 
@@ -57,17 +59,21 @@ engine::PuzzleState NewGame() {
     return test::RandomGame(12, 200, 7, best);
 }
 
-// What the log may hold after a save: `before` untouched, or `after`.
+// What the log may hold after a save: `before` untouched, or `after`; or,
+// written in place on a disk without room for the CRs its bare line feeds
+// gain, `appended`: the old content as it was with the record behind it.
 struct Expectation {
     std::string before;
     std::string after;
+    std::string appended;
 };
 
 // Where the old content does not end in white space, a line end goes before the record.
 Expectation Expect(const std::string& old, const engine::PuzzleState& game) {
     const bool endsInSpace = !old.empty() && IsSpace(static_cast<unsigned char>(old.back()));
-    return {old, NormalizeLineEnds(old) + (old.empty() || endsInSpace ? "" : "\r\n") +
-                     FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0])};
+    const std::string gap = old.empty() || endsInSpace ? "" : "\r\n";
+    const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
+    return {old, NormalizeLineEnds(old) + gap + record, old + gap + record};
 }
 
 // A second name of the log, where a scene gives it one.
@@ -88,7 +94,7 @@ std::string CheckLog(const std::string& dir, const Expectation& e, SaveResult re
         }
     }
     const bool saved = result == SaveResult::Saved || result == SaveResult::SavedNotDurable;
-    if (content != (saved ? e.after : e.before)) {
+    if (saved ? content != e.after && content != e.appended : content != e.before) {
         problems += std::string("after ") + test::Name(result) + " the log holds " +
                     std::to_string(content.size()) +
                     " bytes, neither its old content nor old content + new record\n";
@@ -127,6 +133,14 @@ public:
             return m_real.Read(fd, buf, count / 2 + 1 < count ? count / 2 + 1 : count);
         }
         return m_real.Read(fd, buf, count);
+    }
+    ssize_t Pread(int fd, void* buf, size_t count, off_t offset) override {
+        if (Trip(true)) {
+            if (m_fault == Fault::Interrupt) return Fail(EINTR);
+            if (m_fault == Fault::Fail) return Fail(EIO);
+            return m_real.Pread(fd, buf, count / 2 + 1 < count ? count / 2 + 1 : count, offset);
+        }
+        return m_real.Pread(fd, buf, count, offset);
     }
     ssize_t Write(int fd, const void* buf, size_t count) override {
         if (m_full) return Fail(ENOSPC);
@@ -180,6 +194,27 @@ public:
     int Unlink(const char* path) override { return Trip(false) ? Fail(EIO) : m_real.Unlink(path); }
     int Flock(int fd, int operation) override {
         return Trip(false) ? Fail(EIO) : m_real.Flock(fd, operation);
+    }
+    int LockExclusive(int fd, std::chrono::milliseconds wait) override {
+        return Trip(false) ? Fail(EIO) : m_real.LockExclusive(fd, wait);
+    }
+    ssize_t Readlink(const char* path, char* buf, size_t size) override {
+        return Trip(false) ? Fail(EIO) : m_real.Readlink(path, buf, size);
+    }
+    int Lstat(const char* path, struct stat* st) override {
+        return Trip(false) ? Fail(EIO) : m_real.Lstat(path, st);
+    }
+    int Stat(const char* path, struct stat* st) override {
+        return Trip(false) ? Fail(EIO) : m_real.Stat(path, st);
+    }
+    int Access(const char* path, int mode) override {
+        return Trip(false) ? Fail(EIO) : m_real.Access(path, mode);
+    }
+    int ListDirectory(const char* path, std::vector<std::string>& names) override {
+        return Trip(false) ? Fail(EIO) : m_real.ListDirectory(path, names);
+    }
+    int Kill(pid_t pid, int signal) override {
+        return Trip(false) ? Fail(EPERM) : m_real.Kill(pid, signal);
     }
 
     bool reached() const { return m_calls >= m_k; }
