@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "app/CommandLine.h"
 #include "app/CpzApp.h"
@@ -16,6 +17,25 @@
 #include "platform/QtPlatform.h"
 #include "records/BackgroundRecordLog.h"
 #include "records/FileRecordLog.h"
+
+namespace {
+
+// The record log while the program runs, for an end that bypasses main()'s
+// own: Qt calls exit() when the connection to the display is lost.
+pz::records::BackgroundRecordLog* g_logToFinish = nullptr;
+
+void FinishLogAtExit() {
+    pz::records::BackgroundRecordLog* log = std::exchange(g_logToFinish, nullptr);
+    if (log == nullptr) return;
+    const auto finished = log->Finish(std::chrono::seconds(20));
+    if (finished.unsaved > 0) {
+        std::fprintf(stderr, "pz: %d record(s) could not be saved in record.txt; they are in %s\n",
+                     finished.unsaved, finished.unsavedFile.c_str());
+    }
+    if (finished.abandoned) std::_Exit(1);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // --help and --version are answered before Qt starts, so they need no
@@ -58,6 +78,8 @@ int main(int argc, char* argv[]) {
         std::make_unique<pz::records::FileRecordLog>(pz::records::kRecordFileName));
     pz::app::RecordLogNotices notices(dialogs, QString::fromLatin1(pz::records::kRecordFileName));
     recordLog.SetListener(&notices);
+    g_logToFinish = &recordLog;
+    std::atexit(FinishLogAtExit);
     const pz::app::ExitSignals exitSignals([] { QCoreApplication::exit(0); });
     int code = 0;
     {
@@ -75,6 +97,7 @@ int main(int argc, char* argv[]) {
         }
     }
     recordLog.SetListener(nullptr);
+    g_logToFinish = nullptr;
     const auto finished = recordLog.Finish(kFinishBound);
     notices.ReportFinished(finished, pz::app::ExitSignals::Received() == 0);
     if (finished.abandoned) {

@@ -132,8 +132,9 @@ constexpr const char* kHelp =
     "     this program; nothing is written)\n"
     "  5  with --record: FILE could not be written (it is left as it was;\n"
     "     the message gives the reason: a directory, read-only, no right),\n"
-    "     or a checkpoint could not be written in DIR, or DIR holds a layer\n"
-    "     state that is damaged or not this search's (the message names it)\n"
+    "     or a checkpoint could not be written in DIR, or with --exact DIR's\n"
+    "     file system has too little room for the checkpoints, or DIR holds a\n"
+    "     layer state that is damaged or not this search's (the message names it)\n"
     "  6  standard output could not be written (FILE, if given, was handled\n"
     "     as the message on standard error says)\n"
     "  7  not enough memory: --exact or --table beyond the memory this process\n"
@@ -528,7 +529,11 @@ int RunSolve(const Options& o) {
     const bool reach = plan.method != Method::OutOfReach;
     if (o.exact && !reach) {
         std::fprintf(stderr, "pz-solve: %s\n", TooLarge(n, plan, room).c_str());
-        return kNoMemory;
+        // Memory enough but not the checkpoints' disk: a caller frees disk or
+        // names another DIR, so it is told apart from want of memory.
+        const bool diskOnly = n <= pz::solver::kExactMaxDisks && plan.memory <= room.bytes &&
+                              plan.disk > room.disk + plan.held;
+        return diskOnly ? kFileNotWritten : kNoMemory;
     }
     if (!o.bestKnown && reach) {
         if (n > 0) SayPlan(n, plan, room);

@@ -542,6 +542,43 @@ TEST(SaveFaults, NoRoomForASecondCopyAppendsInPlace) {
     }
 }
 
+// A disk with room for the record alone, not for the carriage returns that a
+// log with bare line feeds would gain: writes past `room` bytes beyond the
+// log's old end fail, in new files and in the log alike.
+class RecordOnlyRoomFileSystem final : public PosixFileSystem {
+public:
+    RecordOnlyRoomFileSystem(off_t oldSize, std::size_t room) : m_end(oldSize + static_cast<off_t>(room)) {}
+    ssize_t Write(int, const void*, size_t) override {
+        errno = ENOSPC;
+        return -1;
+    }
+    ssize_t Pwrite(int fd, const void* buf, size_t count, off_t offset) override {
+        if (offset + static_cast<off_t>(count) > m_end) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return PosixFileSystem::Pwrite(fd, buf, count, offset);
+    }
+
+private:
+    off_t m_end;
+};
+
+TEST(SaveFaults, ALogWithBareLineFeedsOnANearlyFullDiskStillGetsTheRecord) {
+    const engine::PuzzleState game = GameAfterWorkedExamples();
+    const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
+    TempDir dir;
+    constexpr int kCopies = 360;
+    const std::string old = ValidLog(kCopies, true);
+    test::WriteFile(dir / "record.txt", old, kLogMode);
+    RecordOnlyRoomFileSystem fs(static_cast<off_t>(old.size()), record.size());
+    const SaveReport report = SaveGameRecord(dir / "record.txt", game, {}, fs);
+    EXPECT_EQ(report.result, SaveResult::Saved) << report.Reason();
+    // Its line ends as they were, and the record behind them.
+    EXPECT_EQ(CheckLoadsWhole(dir / "record.txt", old + record, kCopies + 1), "");
+    EXPECT_EQ(dir.OtherEntries({"record.txt"}), std::vector<std::string>{});
+}
+
 // In place, the part of the log from its first bare line feed on is held in
 // memory to be rewritten with CR LF. Where that part is larger than 16 MiB
 // (only a log edited by hand has bare line feeds), its line ends are left as

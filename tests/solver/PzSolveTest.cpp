@@ -2,15 +2,20 @@
 // engine, and the game records it writes checked by pz-records.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Children.h"
 #include "Files.h"
 #include "Programs.h"
 #include "engine/PuzzleState.h"
@@ -251,6 +256,30 @@ TEST_F(PzSolve, UnderAnAddressSpaceLimitTheMemoryMessageAndItsStatus) {
             EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
         }
     }
+}
+
+// With --exact, a checkpoint directory on a file system too small for the
+// checkpoints is no want of memory: the caller frees disk or names another
+// DIR, and the status says so. The directory is a 1 MiB tmpfs, mounted in a
+// mount namespace of a child of its own.
+TEST_F(PzSolve, ACheckpointDiskTooSmallForExactIsAFileStatusNotTheMemoryOne) {
+    const std::string small = dir / "small";
+    ::mkdir(small.c_str(), 0755);
+    const test::ChildReport report = test::RunInChild([&](std::string& failures) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("pz-solve-test", small.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0) {
+            failures = std::string("skip: ") + std::strerror(errno);
+            return;
+        }
+        const test::ProgramRun run =
+            test::RunProgram(PZ_SOLVE_BIN, {"16", "--exact", "--quiet", "--checkpoint", small});
+        CHILD_CHECK(failures, run.status == 5);
+        CHILD_CHECK(failures, run.err.find("of disk; the checkpoint directory's file system has") !=
+                                  std::string::npos);
+    });
+    if (report.failures.rfind("skip: ", 0) == 0) GTEST_SKIP() << report.failures;
+    EXPECT_EQ(report.failures, "");
 }
 
 // What each ending of --table and --record tells the caller.
