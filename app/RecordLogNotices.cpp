@@ -65,6 +65,9 @@ void RecordLogNotices::Saved(const records::SaveReport& report, int kept) {
 QString RecordLogNotices::ReasonText(const records::SaveReport& report) {
     using records::SaveResult;
     if (report.result == SaveResult::LockTimedOut) return QStringLiteral("另一个程序一直锁着该文件");
+    if (report.result == SaveResult::DoesNotReplay) {
+        return QStringLiteral("另一个程序已降低了本局跳跃所用的最佳步数，本局在文件中已无法重放");
+    }
     if (report.result == SaveResult::LeftAlone) {
         switch (report.error) {
         case EISDIR: return QStringLiteral("它是一个目录");

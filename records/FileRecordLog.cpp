@@ -7,7 +7,12 @@ void FileRecordLog::LoadRecords(engine::PuzzleState& s) {
 }
 
 SaveReport FileRecordLog::Save(const engine::PuzzleState& s, const SaveOptions& options) {
-    return SaveGameRecord(m_path, s, options);
+    // A game is priced with the best counts of its own start; another
+    // program may have lowered one since, and its record must not then go
+    // where it would stop every later load.
+    SaveOptions checked = options;
+    checked.checkReplays = true;
+    return SaveGameRecord(m_path, s, checked);
 }
 
 }  // namespace pz::records

@@ -615,6 +615,17 @@ SaveResult SaveLocked(FileSystem& fs, const std::string& target, const std::stri
     } else {
         plan.game = FormatGameRecord(n, s.m_history, s.m_pos[0]);
     }
+    if (options.checkReplays) {
+        // Replayed behind the log's own records, as the loader will: a record
+        // that fails there would stop every later load before it.
+        engine::PuzzleState after = loaded;
+        MemorySource text(plan.game);
+        const LoadOutcome one = ReplayRecords(text, after);
+        if (one.passed != 1 || one.stoppedEarly()) {
+            failure = {"replay", 0};
+            return SaveResult::DoesNotReplay;
+        }
+    }
     if (plan.keep < plan.size) {
         if (!SetAsideDamage(fs, target, dir, log, plan, failure)) return SaveResult::SetAsideFailed;
         report.setAside = plan.setAside;
@@ -648,6 +659,9 @@ std::string SaveReport::Reason() const {
     case SaveResult::Saved:
     case SaveResult::SavedNotDurable: return "saved";
     case SaveResult::NotBetter: return "it already gives this count or a lower one";
+    case SaveResult::DoesNotReplay:
+        return "the game no longer replays behind its game records (a best count it paid for a "
+               "jump was lowered since)";
     case SaveResult::LockTimedOut:
         return "another program held its lock for more than " +
                std::to_string((lockWait.count() + 999) / 1000) + " s";

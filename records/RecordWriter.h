@@ -42,6 +42,9 @@ enum class SaveResult {
     LockTimedOut,     // another program held the log longer than the wait allowed
     SetAsideFailed,   // the log stops loading early and its damaged tail could not be
                       // moved beside it; the log is unchanged
+    DoesNotReplay,    // behind the log's game records the game no longer replays (a
+                      // best count it paid for a three-peg jump was lowered since),
+                      // so it would hide every later record; the log is unchanged
     Failed,           // an operation failed; the log holds exactly its old content
 };
 
@@ -83,6 +86,11 @@ struct SaveOptions {
     // or return nothing to write nothing (NotBetter). Unset: the game is
     // written as it is.
     std::function<std::optional<std::string>(const engine::PuzzleState& loaded)> compose;
+    // Replay the record behind the log's game records, as the loader will,
+    // and write nothing (DoesNotReplay) when it fails there. The game's saves
+    // ask for it; a caller that writes a given text (a test of the format)
+    // does not.
+    bool checkReplays = false;
 };
 
 // Appends the game of s (m_nDisks, m_history, the counter m_pos[0]) to the log

@@ -41,6 +41,7 @@ inline const char* Name(SaveResult r) {
     case SaveResult::NotBetter: return "NotBetter";
     case SaveResult::LockTimedOut: return "LockTimedOut";
     case SaveResult::SetAsideFailed: return "SetAsideFailed";
+    case SaveResult::DoesNotReplay: return "DoesNotReplay";
     }
     return "?";
 }

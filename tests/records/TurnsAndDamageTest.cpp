@@ -275,6 +275,29 @@ TEST(DamagedTail, ALogThatIsNoRecordAtAllIsSetAsideWhole) {
     EXPECT_EQ(test::ReadFile(path), test::kWorkedExample);
 }
 
+// A game priced with a best count that another program has lowered since
+// would not replay behind the log's records and would hide every later one:
+// it is not written, and the report says why.
+TEST(FailedSaves, AGameThatNoLongerReplaysBehindTheLogIsNotWritten) {
+    TempDir dir;
+    const std::string path = dir / "record.txt";
+    // Lowers the best count for one disk from 8 to 3.
+    const std::string log = RecordOf(OneDiskWalk(0));
+    test::WriteFile(path, log);
+    // One disk jumping three pegs at once, paid 8 with the table of the start.
+    engine::PuzzleState game = test::FreshGame(1);
+    game.m_mark[1] = 1;
+    ASSERT_TRUE(game.ApplyGroupMove(1, 3).applied);
+    game.PushSnapshot();
+    ASSERT_EQ(game.m_pos[0], 8);
+    // The game's log asks for the check.
+    FileRecordLog file(path);
+    const SaveReport report = file.Save(game, {});
+    EXPECT_EQ(report.result, SaveResult::DoesNotReplay);
+    EXPECT_NE(report.Reason().find("no longer replays"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(path), log);
+}
+
 // A save that fails for good: the report names the reason; through the game's
 // log the record is kept, tried again at the next save and at the end, and
 // what is still not in the log then goes to a file of its own beside it,
