@@ -1,18 +1,43 @@
 #include <QApplication>
+#include <QMainWindow>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/CommandLine.h"
 #include "app/CpzApp.h"
+#include "app/ExitSignals.h"
 #include "app/OpeningGame.h"
 #include "app/QtTranslations.h"
+#include "app/RecordLogNotices.h"
 #include "app/Resources.h"
 #include "platform/MessageBoxMessenger.h"
 #include "platform/Profile.h"
 #include "platform/QtPlatform.h"
 #include "records/BackgroundRecordLog.h"
 #include "records/FileRecordLog.h"
+
+namespace {
+
+// The record log while the program runs, for an end that bypasses main()'s
+// own: Qt calls exit() when the connection to the display is lost.
+pz::records::BackgroundRecordLog* g_logToFinish = nullptr;
+
+void FinishLogAtExit() {
+    pz::records::BackgroundRecordLog* log = std::exchange(g_logToFinish, nullptr);
+    if (log == nullptr) return;
+    const auto finished = log->Finish(std::chrono::seconds(20));
+    if (finished.unsaved > 0) {
+        std::fprintf(stderr, "pz: %d record(s) could not be saved in record.txt; they are in %s\n",
+                     finished.unsaved, finished.unsavedFile.c_str());
+    }
+    if (finished.abandoned) std::_Exit(1);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // --help and --version are answered before Qt starts, so they need no
@@ -56,17 +81,46 @@ int main(int argc, char* argv[]) {
     // Every outside service, made once and handed down: Qt's dialogs, the
     // modal message box over the main window and "record.txt" in the current
     // directory. The log saves on a worker thread, so the board answers at
-    // once however large the log; made before the application, it outlives
-    // the window, and its end waits for a save under way: closing the window
-    // loses no record.
+    // once however large the log or however long another program holds it;
+    // what the player must know of its saves is told by `notices`. Made
+    // before the application, it outlives the window: once the event loop
+    // has ended (File > Exit, the window closed, or SIGTERM, SIGINT or
+    // SIGHUP), the saves still queued are finished, for at most kFinishBound,
+    // and a record that is not in the log by then is written beside it.
+    constexpr std::chrono::seconds kFinishBound{20};
     pz::app::QtAppDialogs dialogs;
     pz::platform::MessageBoxMessenger messageBox;
     pz::records::BackgroundRecordLog recordLog(
         std::make_unique<pz::records::FileRecordLog>(pz::records::kRecordFileName));
-    pz::app::CpzApp app({dialogs, messageBox, recordLog,
-                         QString::fromLatin1(pz::records::kRecordFileName),
-                         [&messageBox](QWidget* mainWindow) { messageBox.SetOwner(mainWindow); }});
-    if (opening) app.SetOpening(std::move(*opening));
-    if (!app.InitInstance(QApplication::arguments().mid(1))) return app.ExitCode();
-    return QApplication::exec();
+    pz::app::RecordLogNotices notices(dialogs, QString::fromLatin1(pz::records::kRecordFileName));
+    recordLog.SetListener(&notices);
+    g_logToFinish = &recordLog;
+    std::atexit(FinishLogAtExit);
+    const pz::app::ExitSignals exitSignals([] { QCoreApplication::exit(0); });
+    int code = 0;
+    {
+        pz::app::CpzApp app({dialogs, messageBox, recordLog,
+                             QString::fromLatin1(pz::records::kRecordFileName),
+                             [&messageBox, &notices](QWidget* mainWindow) {
+                                 messageBox.SetOwner(mainWindow);
+                                 notices.SetWindow(qobject_cast<QMainWindow*>(mainWindow));
+                             }});
+        if (opening) app.SetOpening(std::move(*opening));
+        if (app.InitInstance(QApplication::arguments().mid(1))) {
+            notices.ReportLoad(recordLog.LastLoad());
+            code = QApplication::exec();
+        } else {
+            code = app.ExitCode();
+        }
+    }
+    recordLog.SetListener(nullptr);
+    g_logToFinish = nullptr;
+    const auto finished = recordLog.Finish(kFinishBound);
+    notices.ReportFinished(finished, pz::app::ExitSignals::Received() == 0);
+    if (finished.abandoned) {
+        // A save is still running on its thread, which must not outlive the log.
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
 }

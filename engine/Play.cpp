@@ -77,8 +77,13 @@ void SelectGroup(PuzzleState& s, int d) {
 void MoveHeldGroup(PuzzleState& s, int t, const PlayServices& io) {
     if (s.ApplyGroupMove(s.m_nDisks, t).applied) s.PushSnapshot();
     if (s.IsSolved(s.m_nDisks)) {
+        // The record is handed over before the message, so the log holds it
+        // while the message is up: a program ended then (a kill, a logout)
+        // keeps it. The best count and the table change once it is dismissed.
+        const bool beats = s.m_pos[0] < s.m_best[s.m_nDisks];
+        if (beats) io.records.SaveRecord(s);
         io.messenger.ShowMessage(SolvedMessage(s.m_nDisks, s.m_pos[0]));
-        if (LowerBestCount(s)) io.records.SaveRecord(s);
+        if (beats) LowerBestCount(s);
     }
     s.m_mark[0] = 0;
 }

@@ -21,9 +21,10 @@ public:
 class RecordLog {
 public:
     virtual ~RecordLog() = default;
-    // Replays the stored games and lowers s.m_best; silent on any problem.
+    // Replays the stored games and lowers s.m_best; never interrupts play.
     virtual void LoadRecords(PuzzleState& s) = 0;
-    // Appends the game held in s.m_history; silent on any problem.
+    // Appends the game held in s.m_history; never interrupts play (the game's
+    // log tells a failure on its own and keeps the record).
     virtual void SaveRecord(const PuzzleState& s) = 0;
 };
 
@@ -67,7 +68,8 @@ int DiskAtLevel(const PuzzleState& s, int t, int level);
 // highlight left from before is dropped); ignores a disk not in play.
 void SelectGroup(PuzzleState& s, int d);
 // Puts the held group down on peg t; on a solved board shows "n=%d: %d" and,
-// when the count beats the best, lowers it and saves the game.
+// when the count beats the best, saves the game (handed to the log before the
+// message) and lowers the best count (once the message is dismissed).
 void MoveHeldGroup(PuzzleState& s, int t, const PlayServices& io);
 // On a solved board whose counter is below the best count for its disks:
 // lowers that best count to the counter; true when it did.

@@ -1,6 +1,7 @@
 // Whatever loads, saved after one more game and loaded again, gives the same
 // best counts lowered by that game where it beat them; when loading stopped
-// early, the appended game stays hidden behind the damaged game record.
+// early, the bytes from the damaged game record on are set aside, whole, and
+// the game lands where the log loads to its end.
 //
 // The input is taken as the log's content. A short legal game is derived from
 // it, played through the engine's play operations with the best counts the
@@ -100,40 +101,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool solved = game.IsSolved(n);
 
     WriteFile(scratch.log, input);
-    PZ_FUZZ_CHECK(SaveRecordToFile(scratch.log, game, fs) == SaveResult::Saved);
+    const SaveReport report = SaveGameRecord(scratch.log, game, {}, fs);
+    PZ_FUZZ_CHECK(report.result == SaveResult::Saved);
     PuzzleState after;
     after.InitTables();
     const LoadOutcome reloaded = LoadRecordsFromFile(scratch.log, after);
 
-    // The file is the input with CR LF line ends followed by the game's record,
-    // with a line end between them where the input does not end in white space.
-    const bool cleanEnd = size == 0 || IsSpace(data[size - 1]);
+    // Where the input stops loading early, its bytes from the game record
+    // that stopped are set aside, byte for byte, and the log is cut there.
+    const std::size_t cut =
+        first.stoppedEarly() ? static_cast<std::size_t>(first.failed.startOffset) : size;
+    if (cut < size) {
+        PZ_FUZZ_CHECK(!report.setAside.empty());
+        const int fd = ::open(report.setAside.c_str(), O_RDONLY | O_CLOEXEC);
+        PZ_FUZZ_CHECK(fd >= 0);
+        std::string aside(size - cut + 1, '\0');
+        const ssize_t got = ::read(fd, aside.data(), aside.size());
+        ::close(fd);
+        PZ_FUZZ_CHECK(got == static_cast<ssize_t>(size - cut));
+        aside.resize(static_cast<std::size_t>(got));
+        PZ_FUZZ_CHECK(aside == input.substr(cut));
+        ::unlink(report.setAside.c_str());
+    } else {
+        PZ_FUZZ_CHECK(report.setAside.empty());
+    }
+
+    // The file is the kept input with CR LF line ends followed by the game's
+    // record, with a line end between them where the input does not end in
+    // white space.
+    const std::string kept(input.substr(0, cut));
+    const bool cleanEnd = cut == 0 || IsSpace(static_cast<unsigned char>(kept.back()));
     PuzzleState expected;
     expected.InitTables();
-    const std::string bytes = NormalizeLineEnds(std::string(input)) + (cleanEnd ? "" : "\r\n") +
+    const std::string bytes = NormalizeLineEnds(kept) + (cleanEnd ? "" : "\r\n") +
                               FormatGameRecord(n, game.m_history, total);
     MemorySource written(bytes);
     const LoadOutcome oracle = ReplayRecords(written, expected);
     PZ_FUZZ_CHECK(reloaded.reason == oracle.reason && reloaded.passed == oracle.passed);
     PZ_FUZZ_CHECK(after.m_best == expected.m_best);
 
-    if (static_cast<std::size_t>(first.stopOffset) < size) {
-        // Loading stopped on bytes of the input itself: the game is hidden.
-        PZ_FUZZ_CHECK(first.stoppedEarly());
-        PZ_FUZZ_CHECK(reloaded.reason == first.reason && reloaded.passed == first.passed);
-        PZ_FUZZ_CHECK(after.m_best == before.m_best);
-    } else if (first.reason == StopReason::EndOfFile) {
-        PZ_FUZZ_CHECK(reloaded.reason == StopReason::EndOfFile);
-        PZ_FUZZ_CHECK(reloaded.passed == first.passed + 1);
-        Table lowered = before.m_best;
-        if (solved && total < lowered[n]) lowered[n] = total;
-        PZ_FUZZ_CHECK(after.m_best == lowered);
-        PZ_FUZZ_CHECK(game.m_best == lowered);  // play lowered it the same way
-    } else {
-        // Loading ran out of input inside a game record, so the appended text
-        // continues it: the records before it still count, nothing is raised.
-        PZ_FUZZ_CHECK(reloaded.passed >= first.passed);
-        for (int i = 0; i < kTableSize; ++i) PZ_FUZZ_CHECK(after.m_best[i] <= before.m_best[i]);
-    }
+    // Every game record that loaded before still does, and the game after them.
+    PZ_FUZZ_CHECK(reloaded.reason == StopReason::EndOfFile);
+    PZ_FUZZ_CHECK(reloaded.passed == first.passed + 1);
+    Table lowered = before.m_best;
+    if (solved && total < lowered[n]) lowered[n] = total;
+    PZ_FUZZ_CHECK(after.m_best == lowered);
+    PZ_FUZZ_CHECK(game.m_best == lowered);  // play lowered it the same way
     return 0;
 }

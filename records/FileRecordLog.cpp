@@ -1,12 +1,18 @@
 #include "records/FileRecordLog.h"
 
-#include "records/RecordLoader.h"
-#include "records/RecordWriter.h"
-
 namespace pz::records {
 
-// Both stay silent: a log that cannot be read or written never interrupts play.
-void FileRecordLog::LoadRecords(engine::PuzzleState& s) { LoadRecordsFromFile(m_path, s); }
-void FileRecordLog::SaveRecord(const engine::PuzzleState& s) { SaveRecordToFile(m_path, s); }
+void FileRecordLog::LoadRecords(engine::PuzzleState& s) {
+    m_lastLoad = LoadRecordsFromFile(m_path, s);
+}
+
+SaveReport FileRecordLog::Save(const engine::PuzzleState& s, const SaveOptions& options) {
+    // A game is priced with the best counts of its own start; another
+    // program may have lowered one since, and its record must not then go
+    // where it would stop every later load.
+    SaveOptions checked = options;
+    checked.checkReplays = true;
+    return SaveGameRecord(m_path, s, checked);
+}
 
 }  // namespace pz::records

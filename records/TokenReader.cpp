@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "records/Retry.h"
+#include "io/Retry.h"
 
 namespace pz::records {
 
@@ -17,7 +17,7 @@ std::size_t MemorySource::Read(char* buf, std::size_t cap) {
 }
 
 std::size_t FdSource::Read(char* buf, std::size_t cap) {
-    const ssize_t got = RetryOnInterrupt([&] { return ::read(m_fd, buf, cap); });
+    const ssize_t got = io::RetryOnInterrupt([&] { return ::read(m_fd, buf, cap); });
     return got < 0 ? 0
                    : static_cast<std::size_t>(got);  // a read error ends the input like end of file
 }

@@ -9,13 +9,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "records/Retry.h"
+#include "io/Retry.h"
+#include "io/WriteAll.h"
 
 namespace pz::solver {
 
 namespace {
 
-using pz::records::RetryOnInterrupt;
+using pz::io::RetryOnInterrupt;
 
 [[noreturn]] void ThrowFileError(const std::string& what, int error) {
     throw CheckpointError(what + ": " + std::strerror(error != 0 ? error : EIO));
@@ -119,14 +120,9 @@ CheckpointWriter::~CheckpointWriter() {
 
 void CheckpointWriter::Write(const void* data, std::size_t bytes) {
     m_sum.Add(data, bytes);
-    const char* p = static_cast<const char*>(data);
-    while (bytes > 0) {
-        const std::size_t piece = std::min(bytes, kCheckpointPiece);
-        const ssize_t wrote = RetryOnInterrupt([&] { return ::write(m_fd, p, piece); });
-        if (wrote <= 0) ThrowFileError("cannot write " + m_path, wrote < 0 ? errno : ENOSPC);
-        p += wrote;
-        bytes -= static_cast<std::size_t>(wrote);
-    }
+    const auto write = [this](const char* p, std::size_t count) { return ::write(m_fd, p, count); };
+    if (!pz::io::WriteAll(write, static_cast<const char*>(data), bytes))
+        ThrowFileError("cannot write " + m_path, errno);
 }
 
 void CheckpointWriter::Commit() {

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "io/WriteAll.h"
+
 namespace pz::solver {
 
 // Thrown when a checkpoint cannot be written or read, or is refused.
@@ -28,8 +30,8 @@ public:
 
 // A header line is at most this long, its line feed included.
 inline constexpr std::size_t kCheckpointHeaderLimit = 512;
-// One write() or read() call moves at most this much (a call takes less than 2 GiB).
-inline constexpr std::size_t kCheckpointPiece = std::size_t{1} << 30;
+// One read() call moves at most this much (a call takes less than 2 GiB).
+inline constexpr std::size_t kCheckpointPiece = pz::io::kMaxPiece;
 // The file name a checkpoint is written under until it is complete.
 inline constexpr const char* kCheckpointPartSuffix = ".part";
 

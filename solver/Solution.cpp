@@ -1,8 +1,10 @@
 #include "solver/Solution.h"
 
 #include <bit>
+#include <optional>
 
 #include "engine/Play.h"
+#include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
 #include "records/RecordWriter.h"
 
@@ -84,31 +86,33 @@ std::vector<Move> WithTwoPegJumps(int n, const std::vector<Move>& steps) {
     return out;
 }
 
-RecordResult RecordSolution(const std::string& path, int n, const std::vector<Move>& moves) {
+RecordResult RecordSolution(const std::string& path, int n, const std::vector<Move>& moves,
+                            std::chrono::milliseconds lockWait) {
     RecordResult result;
-    engine::PuzzleState s;
-    s.InitTables();
-    result.load = records::LoadRecordsFromFile(path, s);
-    result.bestBefore = s.m_best[n];
-    if (result.load.stoppedEarly()) {
-        result.outcome = RecordOutcome::LogStopsEarly;
-        return result;
+    records::SaveOptions options;
+    options.lockWait = lockWait;
+    bool solved = true;
+    // Under the log's lock, with the best counts it gives: the costs of
+    // three-peg jumps are those the loader will replay the record with.
+    options.compose = [&](const engine::PuzzleState& loaded) -> std::optional<std::string> {
+        engine::PuzzleState s = loaded;
+        result.bestBefore = s.m_best[n];
+        const Replay replay = ReplayMoves(s, n, moves);
+        result.total = replay.total;
+        solved = replay.legal && replay.solved;
+        if (!solved || replay.total >= s.m_best[n]) return std::nullopt;
+        return records::FormatGameRecord(n, s.m_history, s.m_pos[0]);
+    };
+    engine::PuzzleState unused;
+    unused.m_nDisks = n;
+    result.save = records::SaveGameRecord(path, unused, options);
+    if (result.save.saved()) {
+        result.outcome = RecordOutcome::Written;
+    } else if (result.save.result == records::SaveResult::NotBetter) {
+        result.outcome = solved ? RecordOutcome::NotBetter : RecordOutcome::NotSolved;
+    } else {
+        result.outcome = RecordOutcome::WriteFailed;
     }
-    const Replay replay = ReplayMoves(s, n, moves);
-    result.total = replay.total;
-    if (!replay.legal || !replay.solved) {
-        result.outcome = RecordOutcome::NotSolved;
-        return result;
-    }
-    if (replay.total >= s.m_best[n]) {
-        result.outcome = RecordOutcome::NotBetter;
-        return result;
-    }
-    const records::SaveResult saved = records::SaveRecordToFile(path, s);
-    result.outcome =
-        saved == records::SaveResult::Saved || saved == records::SaveResult::SavedNotDurable
-            ? RecordOutcome::Written
-            : RecordOutcome::WriteFailed;
     return result;
 }
 

@@ -3,12 +3,14 @@
 // to the record log through the records library.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/PuzzleState.h"
 #include "records/RecordLoader.h"
+#include "records/RecordWriter.h"
 #include "solver/Position.h"
 
 namespace pz::solver {
@@ -34,23 +36,25 @@ std::vector<Move> WithTwoPegJumps(int n, const std::vector<Move>& steps);
 
 enum class RecordOutcome {
     Written,
-    LogStopsEarly,  // the log stops loading before its end: a record behind would never be seen
-    NotBetter,      // the log already gives this count or a lower one for n
-    NotSolved,      // the moves do not replay to a solved board
-    WriteFailed,    // the writer left the log as it was
+    NotBetter,    // the log already gives this count or a lower one for n
+    NotSolved,    // the moves do not replay to a solved board
+    WriteFailed,  // the writer left the log as it was; `save` says why
 };
 
 struct RecordResult {
     RecordOutcome outcome = RecordOutcome::WriteFailed;
     std::int32_t bestBefore = 0;  // the best count for n that the log gave
     std::int64_t total = 0;
-    records::LoadOutcome load;  // how loading the log went, before anything was written
+    // What the writer did: how the log loaded under its lock, a damaged tail
+    // it set aside, or why it wrote nothing.
+    records::SaveReport save;
 };
 
 // Appends the solution to the log at path as a game record, only when it beats
-// the best count for n that the log gives (read by the game's own loader),
-// which is the rule by which the game itself saves a game. Nothing is written
-// to a log that stops loading before its end.
-RecordResult RecordSolution(const std::string& path, int n, const std::vector<Move>& moves);
+// the best count for n that the log gives (read by the game's own loader, under
+// the log's lock, in the one pass the writer makes), which is the rule by which
+// the game itself saves a game. Waits up to lockWait for other saves.
+RecordResult RecordSolution(const std::string& path, int n, const std::vector<Move>& moves,
+                            std::chrono::milliseconds lockWait = records::kWaitForever);
 
 }  // namespace pz::solver

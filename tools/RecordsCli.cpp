@@ -1,6 +1,6 @@
 // pz-records: shows what the record log holds and why a game record no longer
 // counts. Reads the log only through the records library, exactly as the game
-// does at start-up; never writes it.
+// does at start-up. Writes it only for append, through the game's own writer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "engine/PuzzleState.h"
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
+#include "records/RecordWriter.h"
 #include "records/TokenReader.h"
 #include "tools/ArgumentReader.h"
 
@@ -33,7 +34,7 @@ constexpr const char* kHelp =
     "\n"
     "Shows what the record log holds, read by the same loader the game uses at\n"
     "start-up. FILE defaults to record.txt in the current directory. The log is\n"
-    "never written.\n"
+    "never written, except by append.\n"
     "\n"
     "Commands:\n"
     "  best [FILE]           the best-count table the game rebuilds from FILE:\n"
@@ -43,6 +44,11 @@ constexpr const char* kHelp =
     "                        where loading stops, says why and what is ignored\n"
     "  show [FILE] --game K  draws every position of game record K (1 = first),\n"
     "                        with each step's group, target peg, cost and counter\n"
+    "  append FROM [FILE]    appends to FILE, one at a time through the game's own\n"
+    "                        writer (under the log's lock, as the game saves), each\n"
+    "                        game record of FROM that beats FILE's best count for\n"
+    "                        its N: for the record.txt.unsaved-... file the game\n"
+    "                        writes when it could not save a record\n"
     "\n"
     "Options:\n"
     "  --game K              the game record that show draws\n"
@@ -63,6 +69,10 @@ constexpr const char* kHelp =
     "         2 when FILE cannot be read\n"
     "  show   0 when game K passed, 1 when loading stops inside or before it,\n"
     "         2 when FILE cannot be read\n"
+    "  append 0 when every game record of FROM was appended or FILE already\n"
+    "         gives its count, 1 when FROM stops loading early or a record does\n"
+    "         not replay after FILE's, 2 when FROM cannot be read, 3 when FILE\n"
+    "         could not be written (the message gives the reason)\n"
     "  any    2 for a usage error\n";
 
 constexpr int kCannotRead = 2;
@@ -322,6 +332,100 @@ int RunShow(const std::string& path, int game) {
     return 1;
 }
 
+// ---- append ----------------------------------------------------------------
+
+// Where each game record of a file starts, and where loading stopped.
+class RecordSpans final : public pz::records::LoadObserver {
+public:
+    void OnGameRecord(const GameRecordInfo& info) override {
+        starts.push_back(info.startOffset);
+        sizes.push_back(info.n);
+    }
+    std::vector<std::int64_t> starts;
+    std::vector<std::int32_t> sizes;
+};
+
+int RunAppend(const std::string& from, const std::string& path) {
+    PuzzleState scratch;
+    scratch.InitTables();
+    RecordSpans spans;
+    const LoadOutcome out = pz::records::LoadRecordsFromFile(from, scratch, &spans);
+    if (out.reason == StopReason::CannotOpen) {
+        std::fprintf(stderr, "pz-records: cannot read %s\n", from.c_str());
+        return kCannotRead;
+    }
+    std::string bytes;
+    {
+        const int fd = pz::records::OpenRegularFileForReading(from);
+        if (fd < 0) return kCannotRead;
+        char buf[65536];
+        for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;) {
+            bytes.append(buf, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+    }
+    int status = out.stoppedEarly() ? 1 : 0;
+    if (out.stoppedEarly()) {
+        std::printf("%s stops loading at game %d: %s; the game records before it are appended\n",
+                    from.c_str(), out.failed.ordinal, pz::records::StopWhy(out).c_str());
+    }
+    for (std::size_t k = 0; k < spans.starts.size(); ++k) {
+        const auto begin = static_cast<std::size_t>(spans.starts[k]);
+        const std::size_t end = k + 1 < spans.starts.size()
+                                    ? static_cast<std::size_t>(spans.starts[k + 1])
+                                    : static_cast<std::size_t>(out.stoppedEarly()
+                                                                   ? out.failed.startOffset
+                                                                   : out.stopOffset);
+        // The record's own bytes, with the line ends the writer gives it.
+        std::string text = bytes.substr(begin, end - begin);
+        while (!text.empty() && pz::records::IsSpace(static_cast<unsigned char>(text.back())))
+            text.pop_back();
+        text = pz::records::NormalizeLineEnds(text + "\n\n");
+        const int n = spans.sizes[k];
+        bool replays = true;
+        std::int32_t total = 0;
+        pz::records::SaveOptions options;
+        options.compose = [&](const PuzzleState& loaded) -> std::optional<std::string> {
+            // Replayed behind FILE's own records, as the game will replay it.
+            PuzzleState after = loaded;
+            pz::records::MemorySource source(text);
+            const LoadOutcome one = pz::records::ReplayRecords(source, after);
+            replays = one.passed == 1 && !one.stoppedEarly();
+            total = after.m_best[n];
+            if (!replays || after.m_best[n] >= loaded.m_best[n]) return std::nullopt;
+            return text;
+        };
+        PuzzleState game;
+        game.m_nDisks = n;
+        const pz::records::SaveReport report = pz::records::SaveGameRecord(path, game, options);
+        if (!report.setAside.empty()) {
+            std::printf("%s stopped loading at game %d; its last %llu bytes were moved to %s\n",
+                        path.c_str(), report.load.failed.ordinal,
+                        static_cast<unsigned long long>(report.setAsideBytes),
+                        report.setAside.c_str());
+        }
+        if (report.saved()) {
+            std::printf("game %zu (n=%d, %d moves): appended to %s\n", k + 1, n, total,
+                        path.c_str());
+        } else if (report.result == pz::records::SaveResult::NotBetter) {
+            if (replays) {
+                std::printf("game %zu (n=%d): not appended, %s already gives %d\n", k + 1, n,
+                            path.c_str(), report.bestBefore);
+            } else {
+                std::printf("game %zu (n=%d): not appended, it does not replay after %s's "
+                            "records\n",
+                            k + 1, n, path.c_str());
+                status = std::max(status, 1);
+            }
+        } else {
+            std::fprintf(stderr, "pz-records: cannot write %s: %s; it is left as it was\n",
+                         path.c_str(), report.Reason().c_str());
+            return 3;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -348,8 +452,16 @@ int main(int argc, char** argv) {
             return args.UsageError("unknown option '" + args.Current() + "'");
         }
     }
-    if (words.empty()) return args.UsageError("missing command: best, check or show");
+    if (words.empty()) return args.UsageError("missing command: best, check, show or append");
     const std::string command = words[0];
+    if (command == "append") {
+        if (game) return args.UsageError("--game belongs to show, not append");
+        if (words.size() < 2) return args.UsageError("append needs the FROM file");
+        if (words.size() > 3) return args.UsageError("too many arguments: append FROM [FILE]");
+        const std::string target = words.size() == 3 ? words[2] : pz::records::kRecordFileName;
+        if (words[1].empty() || target.empty()) return args.UsageError("FILE is an empty name");
+        return args.Finish(RunAppend(words[1], target));
+    }
     if (command != "best" && command != "check" && command != "show") {
         return args.UsageError("unknown command '" + command + "'");
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -24,6 +25,7 @@
 
 #include "engine/PuzzleState.h"
 #include "records/RecordFormat.h"
+#include "records/RecordWriter.h"
 #include <unistd.h>
 
 #include "solver/Checkpoint.h"
@@ -73,14 +75,29 @@ std::uint64_t MaxResidentBytes() {
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
-// A record written behind the place where the log stops loading would never be
-// seen by the game.
-int SayLogStopsEarly(const std::string& path, const pz::records::LoadOutcome& load) {
-    std::fprintf(stderr,
-                 "pz-solve: nothing written: %s stops loading at game %d (line %lld): %s; %s\n",
-                 path.c_str(), load.failed.ordinal, static_cast<long long>(load.failed.startLine),
-                 pz::records::StopWhy(load).c_str(), pz::records::StopWhere(load).c_str());
-    return tools::kLogStopsEarly;
+// Where a log stops loading, and why, as pz-records check says it.
+std::string StopsAt(const std::string& path, const pz::records::LoadOutcome& load) {
+    char line[64];
+    std::snprintf(line, sizeof line, "game %d (line %lld)", load.failed.ordinal,
+                  static_cast<long long>(load.failed.startLine));
+    return path + " stops loading at " + line + ": " + pz::records::StopWhy(load) + "; " +
+           pz::records::StopWhere(load);
+}
+
+// Why FILE was not written, and the status a caller acts on.
+int SayNotWritten(const std::string& path, const pz::records::SaveReport& save) {
+    using pz::records::SaveResult;
+    const std::string reason = save.Reason();
+    if (save.result == SaveResult::SetAsideFailed) {
+        std::fprintf(stderr, "pz-solve: nothing written: %s, and %s\n",
+                     StopsAt(path, save.load).c_str(), reason.c_str());
+        return tools::kLogStopsEarly;
+    }
+    std::fprintf(stderr, "pz-solve: cannot write %s: %s; it is left as it was\n", path.c_str(),
+                 reason.c_str());
+    if (save.result == SaveResult::LockTimedOut) return tools::kLockTimedOut;
+    if (save.error == ENOSPC || save.error == EDQUOT) return tools::kNoRoom;
+    return tools::kFileNotWritten;
 }
 
 // One command of pz-solve once its arguments are read: its options and, under
@@ -297,19 +314,15 @@ std::vector<Move> SolveCommand::FindMoves(const Plan& plan, const Room& room,
 
 int SolveCommand::RunSolve() const {
     const int n = m_o.n;
-    if (m_o.recordGiven) {
-        // Checked before the search, which may take minutes; checked again
-        // when the record is written.
-        pz::engine::PuzzleState s;
-        s.InitTables();
-        const pz::records::LoadOutcome load = pz::records::LoadRecordsFromFile(m_o.record, s);
-        if (load.stoppedEarly()) return SayLogStopsEarly(m_o.record, load);
-    }
     const Room room = AgreedRoom();
     const Plan plan = PlanFor(n, room);
     if (m_o.exact && plan.method == Method::OutOfReach) {
         std::fprintf(stderr, "pz-solve: %s\n", solver::TooLarge(plan, room).c_str());
-        return tools::kNoMemory;
+        // Memory enough but not the checkpoints' disk: a caller frees disk or
+        // names another DIR, so it is told apart from want of memory.
+        const bool diskOnly = n <= solver::kExactMaxDisks && plan.memory <= room.bytes &&
+                              plan.disk > room.disk && plan.disk - room.disk > plan.held;
+        return diskOnly ? tools::kFileNotWritten : tools::kNoMemory;
     }
     std::string kind;
     std::vector<Move> moves = FindMoves(plan, room, kind);
@@ -341,7 +354,16 @@ int SolveCommand::RunSolve() const {
 
 int SolveCommand::WriteRecord(const std::vector<Move>& moves) const {
     const int n = m_o.n;
-    const solver::RecordResult r = solver::RecordSolution(m_o.record, n, moves);
+    const solver::RecordResult r =
+        solver::RecordSolution(m_o.record, n, moves, std::chrono::seconds(m_o.waitSeconds));
+    if (!r.save.setAside.empty()) {
+        std::fprintf(stderr,
+                     "pz-solve: %s; its last %llu bytes, from that game record on, were moved "
+                     "to %s and %s was cut back to the game records that load\n",
+                     StopsAt(m_o.record, r.save.load).c_str(),
+                     static_cast<unsigned long long>(r.save.setAsideBytes),
+                     r.save.setAside.c_str(), m_o.record.c_str());
+    }
     switch (r.outcome) {
     case solver::RecordOutcome::Written:
         std::fprintf(stderr,
@@ -358,11 +380,9 @@ int SolveCommand::WriteRecord(const std::vector<Move>& moves) const {
     case solver::RecordOutcome::NotSolved:
         std::fprintf(stderr, "pz-solve: internal error: the solution does not replay\n");
         return tools::kNoReplay;
-    case solver::RecordOutcome::LogStopsEarly: return SayLogStopsEarly(m_o.record, r.load);
     case solver::RecordOutcome::WriteFailed: break;
     }
-    std::fprintf(stderr, "pz-solve: cannot write %s; it is left as it was\n", m_o.record.c_str());
-    return tools::kFileNotWritten;
+    return SayNotWritten(m_o.record, r.save);
 }
 
 int SolveCommand::Run() const {
@@ -439,6 +459,7 @@ int main(int argc, char** argv) {
     const int status = SolveCommand(o, mpi.get()).Run();
     // A solution cut short on a full disk must not pass for the whole one;
     // told apart from a FILE that could not be written, which says so first.
-    return args.Finish(status,
-                       status == tools::kFileNotWritten ? status : tools::kOutputNotWritten);
+    const bool fileTold = status == tools::kFileNotWritten || status == tools::kLogStopsEarly ||
+                          status == tools::kLockTimedOut || status == tools::kNoRoom;
+    return args.Finish(status, fileTold ? status : tools::kOutputNotWritten);
 }

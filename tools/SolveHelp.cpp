@@ -29,7 +29,15 @@ constexpr const char* kUsageAndOptions =
     "  --record FILE    append the solution to the record log FILE as a game\n"
     "                   record, only when it beats the best count for N that\n"
     "                   FILE gives (the rule by which the game saves a game);\n"
-    "                   the game shows the new count after a restart\n"
+    "                   the game shows the new count after a restart. FILE\n"
+    "                   is loaded under its lock, as the game's saves do; a\n"
+    "                   damaged tail (where loading stops early) is moved,\n"
+    "                   whole, to FILE.damaged-YYYYMMDD-HHMMSS beside it, FILE\n"
+    "                   is cut back to the game records that load, and the\n"
+    "                   record goes there; the message names the file\n"
+    "  --wait SECONDS   with --record: how long to wait while other programs\n"
+    "                   save into FILE (default 600); waiting savers are\n"
+    "                   served in the order they came\n"
     "  --jumps          replace single steps by two-peg group jumps wherever a\n"
     "                   jump costs exactly the steps it replaces (shorter game\n"
     "                   records, same count)\n"
@@ -99,7 +107,7 @@ constexpr const char* kUsageAndOptions =
     "process and refuses a start as one of several.\n"
     "\n";
 
-constexpr std::array<ExitStatus, 10> kExitStatuses = {{
+constexpr std::array<ExitStatus, 12> kExitStatuses = {{
     {kSolved,
      "solved (with --record: the game record was written; with --table:\n"
      "every row solved, replayed and, where the game's table has a\n"
@@ -114,9 +122,11 @@ constexpr std::array<ExitStatus, 10> kExitStatuses = {{
      "a solution found does not replay under the move rule (a fault of\n"
      "this program; nothing is written)"},
     {kFileNotWritten,
-     "with --record: FILE could not be written (it is left as it was),\n"
-     "or a checkpoint could not be written in DIR, or DIR holds a layer\n"
-     "state that is damaged or not this search's (the message names it)"},
+     "with --record: FILE could not be written (it is left as it was;\n"
+     "the message gives the reason: a directory, read-only, no right),\n"
+     "or with --exact the file system of DIR has too little room for the\n"
+     "checkpoints, or a checkpoint could not be written in DIR, or DIR holds\n"
+     "a layer state that is damaged or not this search's (the message names it)"},
     {kOutputNotWritten,
      "standard output could not be written (FILE, if given, was handled\n"
      "as the message on standard error says)"},
@@ -124,14 +134,20 @@ constexpr std::array<ExitStatus, 10> kExitStatuses = {{
      "not enough memory: --exact or --table beyond the memory this process\n"
      "may take (nothing is searched), or an allocation failed"},
     {kLogStopsEarly,
-     "with --record: FILE stops loading before its end (a damaged game\n"
-     "record, or text that is no game record); the game would never see a\n"
-     "record written behind it, so nothing is written. The message says\n"
-     "where and why, as 'pz-records check FILE' does"},
+     "with --record: FILE stops loading before its end and its damaged\n"
+     "tail could not be set aside beside it, so nothing is written (a\n"
+     "record behind the damage would never load). The message says where\n"
+     "and why, as 'pz-records check FILE' does"},
     {kStopped,
      "stopped by SIGINT or SIGTERM; with --checkpoint, the same command\n"
      "resumes from the layer where it stopped"},
     {kDiffers, "with --table: a minimum differs from the game's table"},
+    {kLockTimedOut,
+     "with --record: other programs held FILE's lock longer than --wait\n"
+     "allowed; nothing is written, and the same command may be tried again"},
+    {kNoRoom,
+     "with --record: no room on FILE's disk (or quota) for the record;\n"
+     "FILE is left as it was"},
 }};
 
 }  // namespace

@@ -20,6 +20,8 @@ inline constexpr int kNoMemory = 7;
 inline constexpr int kLogStopsEarly = 8;
 inline constexpr int kStopped = 9;
 inline constexpr int kDiffers = 10;
+inline constexpr int kLockTimedOut = 11;
+inline constexpr int kNoRoom = 12;
 
 struct ExitStatus {
     int status;

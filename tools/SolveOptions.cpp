@@ -10,6 +10,7 @@ namespace {
 
 // The checks between options, once all of them are read.
 std::optional<std::string> Conflict(const SolveOptions& o, const std::vector<std::string>& words) {
+    if (o.waitGiven && !o.recordGiven) return "--wait needs --record FILE";
     if (o.checkpointEvery > 0 && o.checkpoint.empty())
         return "--checkpoint-every needs --checkpoint DIR";
     if (o.tableMax > 0) {
@@ -57,6 +58,10 @@ std::optional<int> ReadSolveOptions(ArgumentReader& args, SolveOptions& out) {
             if (v->empty()) return args.UsageError("FILE is an empty name");
             o.record = *v;
             o.recordGiven = true;
+        } else if (args.AtOption("--wait")) {
+            if (!count(0, 1000000, o.waitSeconds))
+                return args.UsageError("--wait needs a whole number of seconds, 0 or more");
+            o.waitGiven = true;
         } else if (args.AtOption("--checkpoint")) {
             const std::optional<std::string> v = args.Value();
             if (!v || v->empty()) return args.UsageError("--checkpoint needs a DIR");

@@ -19,6 +19,8 @@ struct SolveOptions {
     bool quiet = false;
     std::string record;
     bool recordGiven = false;
+    int waitSeconds = 600;  // for FILE's lock
+    bool waitGiven = false;
     std::string checkpoint;
     int checkpointEvery = 0;  // minutes; 0: not given
     int sliceDepth = -1;      // -1: the least depth the memory room allows

@@ -113,6 +113,22 @@ TEST_F(PlayTest, OneDiskGameBeatsTheEstimateAndIsSaved) {
     EXPECT_EQ(log.savedHistories.size(), 1u);
 }
 
+// The record reaches the log before the solved message, so a program ended
+// while the message is up keeps it; the best count changes only after it.
+TEST_F(PlayTest, TheRecordIsHandedOverBeforeTheSolvedMessageAndTheBestAfterIt) {
+    int savesWhileUp = -1;
+    std::int32_t bestWhileUp = -1;
+    messages.onMessage = [&](const std::string& text) {
+        if (text != "n=1: 3") return;
+        savesWhileUp = log.saves;
+        bestWhileUp = s.m_best[1];
+    };
+    for (int peg : {1, 2, 3}) PickAndPut(1, peg);
+    EXPECT_EQ(savesWhileUp, 1);
+    EXPECT_EQ(bestWhileUp, 8) << "the table changed before the message was dismissed";
+    EXPECT_EQ(s.m_best[1], 3);
+}
+
 TEST_F(PlayTest, HighlightLeftByALostReleaseDoesNotJoinTheNextGroup) {
     ChooseDiskCount(s, 3, messages);
     SelectGroup(s, 1);

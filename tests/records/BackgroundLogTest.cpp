@@ -21,7 +21,7 @@ namespace {
 
 // A log whose saves wait at a gate until the test opens it, and that notes
 // the totals it saved and what a load saw.
-class GatedLog final : public engine::RecordLog {
+class GatedLog final : public ReportingRecordLog {
 public:
     struct Shared {
         std::mutex mutex;
@@ -35,15 +35,20 @@ public:
         std::lock_guard<std::mutex> lock(m_shared.mutex);
         m_shared.savesWhenLoaded = static_cast<int>(m_shared.saved.size());
     }
-    void SaveRecord(const engine::PuzzleState& s) override {
+    SaveReport Save(const engine::PuzzleState& s, const SaveOptions&) override {
         std::unique_lock<std::mutex> lock(m_shared.mutex);
         // Bounded, so a save made on the caller's thread fails the test instead of hanging it.
         m_shared.opened.wait_for(lock, std::chrono::seconds(10), [this] { return m_shared.open; });
         m_shared.saved.push_back(s.m_pos[0]);
+        SaveReport report;
+        report.result = SaveResult::Saved;
+        return report;
     }
+    const std::string& path() const override { return m_path; }
 
 private:
     Shared& m_shared;
+    std::string m_path = "gated";
 };
 
 engine::PuzzleState GameWithTotal(std::int32_t total) {

@@ -220,7 +220,7 @@ TEST(ConcurrentSaves, ASaverKilledWhileHoldingItsTurnDoesNotHoldUpTheNext) {
 
         // While it holds its turn, a save that may not wait gives up and changes nothing.
         EXPECT_EQ(SaveRecordToFile(path, next, RealFileSystem(), std::chrono::milliseconds(0)),
-                  SaveResult::Failed);
+                  SaveResult::LockTimedOut);
         EXPECT_EQ(test::ReadFile(path), test::kWorkedExample);
 
         ASSERT_EQ(::kill(pid, SIGKILL), 0);

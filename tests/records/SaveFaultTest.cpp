@@ -37,11 +37,13 @@ using test::TempDir;
 
 constexpr mode_t kLogMode = 0640;
 
-// Earlier content larger than one copy chunk, with bare LF and CR LF lines.
+// Earlier content larger than one copy chunk, with bare LF and CR LF lines,
+// that loads to its end and whose last total has no line end after it.
 std::string OldContent() {
     std::string old = "1\n3\n1 . . .\n. . 1 .\n. . . 1\n3\n\n";
     while (old.size() < 70000) old += test::kWorkedExample;
-    old += std::string(2000, 'z') + "\nlast line without an end";
+    old += "2\n8\n12 .. .. ..\n.2 .. .1 ..\n.. .2 .1 ..\n.. .2 .. .1\n.. .. .2 .1\n"
+           ".. .1 .2 ..\n.. .1 .. .2\n.. .. .. 12\n10";
     return old;
 }
 
@@ -57,17 +59,21 @@ engine::PuzzleState NewGame() {
     return test::RandomGame(12, 200, 7, best);
 }
 
-// What the log may hold after a save: `before` untouched, or `after`.
+// What the log may hold after a save: `before` untouched, or `after`; or,
+// written in place on a disk without room for the CRs its bare line feeds
+// gain, `appended`: the old content as it was with the record behind it.
 struct Expectation {
     std::string before;
     std::string after;
+    std::string appended;
 };
 
 // Where the old content does not end in white space, a line end goes before the record.
 Expectation Expect(const std::string& old, const engine::PuzzleState& game) {
     const bool endsInSpace = !old.empty() && IsSpace(static_cast<unsigned char>(old.back()));
-    return {old, NormalizeLineEnds(old) + (old.empty() || endsInSpace ? "" : "\r\n") +
-                     FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0])};
+    const std::string gap = old.empty() || endsInSpace ? "" : "\r\n";
+    const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
+    return {old, NormalizeLineEnds(old) + gap + record, old + gap + record};
 }
 
 // A second name of the log, where a scene gives it one.
@@ -88,7 +94,7 @@ std::string CheckLog(const std::string& dir, const Expectation& e, SaveResult re
         }
     }
     const bool saved = result == SaveResult::Saved || result == SaveResult::SavedNotDurable;
-    if (content != (saved ? e.after : e.before)) {
+    if (saved ? content != e.after && content != e.appended : content != e.before) {
         problems += std::string("after ") + test::Name(result) + " the log holds " +
                     std::to_string(content.size()) +
                     " bytes, neither its old content nor old content + new record\n";
@@ -127,6 +133,14 @@ public:
             return m_real.Read(fd, buf, count / 2 + 1 < count ? count / 2 + 1 : count);
         }
         return m_real.Read(fd, buf, count);
+    }
+    ssize_t Pread(int fd, void* buf, size_t count, off_t offset) override {
+        if (Trip(true)) {
+            if (m_fault == Fault::Interrupt) return Fail(EINTR);
+            if (m_fault == Fault::Fail) return Fail(EIO);
+            return m_real.Pread(fd, buf, count / 2 + 1 < count ? count / 2 + 1 : count, offset);
+        }
+        return m_real.Pread(fd, buf, count, offset);
     }
     ssize_t Write(int fd, const void* buf, size_t count) override {
         if (m_full) return Fail(ENOSPC);
@@ -180,6 +194,27 @@ public:
     int Unlink(const char* path) override { return Trip(false) ? Fail(EIO) : m_real.Unlink(path); }
     int Flock(int fd, int operation) override {
         return Trip(false) ? Fail(EIO) : m_real.Flock(fd, operation);
+    }
+    int LockExclusive(int fd, std::chrono::milliseconds wait) override {
+        return Trip(false) ? Fail(EIO) : m_real.LockExclusive(fd, wait);
+    }
+    ssize_t Readlink(const char* path, char* buf, size_t size) override {
+        return Trip(false) ? Fail(EIO) : m_real.Readlink(path, buf, size);
+    }
+    int Lstat(const char* path, struct stat* st) override {
+        return Trip(false) ? Fail(EIO) : m_real.Lstat(path, st);
+    }
+    int Stat(const char* path, struct stat* st) override {
+        return Trip(false) ? Fail(EIO) : m_real.Stat(path, st);
+    }
+    int Access(const char* path, int mode) override {
+        return Trip(false) ? Fail(EIO) : m_real.Access(path, mode);
+    }
+    int ListDirectory(const char* path, std::vector<std::string>& names) override {
+        return Trip(false) ? Fail(EIO) : m_real.ListDirectory(path, names);
+    }
+    int Kill(pid_t pid, int signal) override {
+        return Trip(false) ? Fail(EPERM) : m_real.Kill(pid, signal);
     }
 
     bool reached() const { return m_calls >= m_k; }
@@ -505,6 +540,43 @@ TEST(SaveFaults, NoRoomForASecondCopyAppendsInPlace) {
                 << "the partial copy was left behind";
         }
     }
+}
+
+// A disk with room for the record alone, not for the carriage returns that a
+// log with bare line feeds would gain: writes past `room` bytes beyond the
+// log's old end fail, in new files and in the log alike.
+class RecordOnlyRoomFileSystem final : public PosixFileSystem {
+public:
+    RecordOnlyRoomFileSystem(off_t oldSize, std::size_t room) : m_end(oldSize + static_cast<off_t>(room)) {}
+    ssize_t Write(int, const void*, size_t) override {
+        errno = ENOSPC;
+        return -1;
+    }
+    ssize_t Pwrite(int fd, const void* buf, size_t count, off_t offset) override {
+        if (offset + static_cast<off_t>(count) > m_end) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return PosixFileSystem::Pwrite(fd, buf, count, offset);
+    }
+
+private:
+    off_t m_end;
+};
+
+TEST(SaveFaults, ALogWithBareLineFeedsOnANearlyFullDiskStillGetsTheRecord) {
+    const engine::PuzzleState game = GameAfterWorkedExamples();
+    const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
+    TempDir dir;
+    constexpr int kCopies = 360;
+    const std::string old = ValidLog(kCopies, true);
+    test::WriteFile(dir / "record.txt", old, kLogMode);
+    RecordOnlyRoomFileSystem fs(static_cast<off_t>(old.size()), record.size());
+    const SaveReport report = SaveGameRecord(dir / "record.txt", game, {}, fs);
+    EXPECT_EQ(report.result, SaveResult::Saved) << report.Reason();
+    // Its line ends as they were, and the record behind them.
+    EXPECT_EQ(CheckLoadsWhole(dir / "record.txt", old + record, kCopies + 1), "");
+    EXPECT_EQ(dir.OtherEntries({"record.txt"}), std::vector<std::string>{});
 }
 
 // In place, the part of the log from its first bare line feed on is held in

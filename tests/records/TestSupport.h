@@ -38,6 +38,10 @@ inline const char* Name(SaveResult r) {
     case SaveResult::LeftAlone: return "LeftAlone";
     case SaveResult::Failed: return "Failed";
     case SaveResult::SavedNotDurable: return "SavedNotDurable";
+    case SaveResult::NotBetter: return "NotBetter";
+    case SaveResult::LockTimedOut: return "LockTimedOut";
+    case SaveResult::SetAsideFailed: return "SetAsideFailed";
+    case SaveResult::DoesNotReplay: return "DoesNotReplay";
     }
     return "?";
 }

@@ -197,11 +197,50 @@ TEST(WriterFormat, EarlierContentComesBackWithCrLfAndLongLinesWhole) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(NormalizeLineEnds(c.before), c.after);
+        // Only the first is a game record; the writer sets every other one
+        // aside, byte for byte, as text where loading stops.
         TempDir dir;
         test::WriteFile(dir / "record.txt", c.before);
+        const SaveReport report = SaveGameRecord(dir / "record.txt", s);
+        ASSERT_EQ(report.result, SaveResult::Saved) << report.Reason();
+        const bool loads = &c == &cases.front();
+        if (loads) {
+            EXPECT_EQ(test::ReadFile(dir / "record.txt"), c.after + c.gap + test::kWorkedExample);
+            EXPECT_EQ(report.setAside, "");
+        } else {
+            EXPECT_EQ(test::ReadFile(dir / "record.txt"), test::kWorkedExample);
+            ASSERT_NE(report.setAside, "");
+            EXPECT_EQ(test::ReadFile(report.setAside), c.before);
+        }
+    }
+}
+
+// A log with bare line feeds, long enough that its copy is made in several
+// chunks, comes back with CR LF throughout, whichever byte a chunk ends on.
+TEST(WriterFormat, BareLineFeedsOfALongLogBecomeCrLfAcrossCopyChunks) {
+    std::string lf;
+    for (char c : std::string(test::kWorkedExample)) {
+        if (c != '\r') lf += c;
+    }
+    engine::PuzzleState s = pz::test::FreshGame(2);
+    for (auto [d, t] : test::kWorkedExampleMoves) {
+        engine::SelectGroup(s, d);
+        s.ApplyGroupMove(2, t);
+        s.PushSnapshot();
+        s.m_mark.fill(0);
+    }
+    // Shifted by 0..2 bytes of leading blank lines, so the chunk ends on an
+    // LF, on the byte after it and on the byte before it.
+    for (int shift = 0; shift < 3; ++shift) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        std::string before(static_cast<std::size_t>(shift), '\n');
+        while (before.size() < 3 * 65536) before += lf;
+        TempDir dir;
+        test::WriteFile(dir / "record.txt", before);
         ASSERT_EQ(SaveRecordToFile(dir / "record.txt", s), SaveResult::Saved);
-        EXPECT_EQ(test::ReadFile(dir / "record.txt"), c.after + c.gap + test::kWorkedExample);
-        EXPECT_EQ(NormalizeLineEnds(c.before), c.after);
+        EXPECT_EQ(test::ReadFile(dir / "record.txt"),
+                  NormalizeLineEnds(before) + test::kWorkedExample);
     }
 }
 

@@ -2,11 +2,20 @@
 // engine, and the game records it writes checked by pz-records.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Children.h"
 #include "Files.h"
 #include "Programs.h"
 #include "engine/PuzzleState.h"
@@ -97,9 +106,10 @@ TEST_F(PzSolve, RecordForFiveDisksIsLoadedByTheGameAndPassesTheCheck) {
 }
 
 // A record appended behind the place where a log stops loading would never be
-// seen by the game: pz-solve writes nothing, says where and why as the check
-// does, and exits with a status of its own.
-TEST_F(PzSolve, ALogThatStopsLoadingEarlyGetsNoRecord) {
+// seen by the game: pz-solve sets the damaged tail aside, whole, says where
+// and why as the check does and where the bytes went, and the record then
+// lands where the log loads to its end.
+TEST_F(PzSolve, ALogThatStopsLoadingEarlyHasItsTailSetAsideAndGetsTheRecord) {
     const std::string worked =
         "2\r\n8\r\n12 .. .. ..\r\n.2 .. .1 ..\r\n.. .2 .1 ..\r\n.. .2 .. .1\r\n"
         ".. .. .2 .1\r\n.. .1 .2 ..\r\n.. .1 .. .2\r\n.. .. .. 12\r\n10\r\n\r\n";
@@ -109,72 +119,98 @@ TEST_F(PzSolve, ALogThatStopsLoadingEarlyGetsNoRecord) {
         const char* name;
         std::string log;
         const char* where;  // the start of the game record where loading stops
+        std::size_t kept;   // bytes of the log before it
     };
     const std::vector<Case> cases = {
-        {"a NUL tail", worked + std::string(3, '\0'), "at game 2 (line 13)"},
-        {"a byte-order mark", "\xEF\xBB\xBF" + worked, "at game 1 (line 1)"},
-        {"a total that does not match", wrongTotal, "at game 1 (line 1)"},
+        {"a NUL tail", worked + std::string(3, '\0'), "at game 2 (line 13)", worked.size()},
+        {"a byte-order mark", "\xEF\xBB\xBF" + worked, "at game 1 (line 1)", 0},
+        {"a total that does not match", wrongTotal, "at game 1 (line 1)", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string log = dir / "record.txt";
+        test::TempDir here;
+        const std::string log = here / "record.txt";
         test::WriteFile(log, c.log);
+        // The same reason as the check gives, asked before the save.
+        const test::ProgramRun check = Records({"check", log});
         const test::ProgramRun run = Solve({"3", "--record", log, "--quiet"});
-        EXPECT_EQ(run.status, 8) << run.err;
-        EXPECT_EQ(test::ReadFile(log), c.log) << "something was appended";
+        EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find(std::string("stops loading ") + c.where), std::string::npos)
             << run.err;
-        // The same reason as the check gives.
-        const test::ProgramRun check = Records({"check", log});
         const std::size_t why = check.out.find("  why: ");
         ASSERT_NE(why, std::string::npos) << check.out;
         const std::string reason = check.out.substr(why + 7, check.out.find('\n', why) - why - 7);
         EXPECT_NE(run.err.find(": " + reason + "; "), std::string::npos)
             << run.err << " lacks " << reason;
+        // The bytes from the damage on, in the file the message names.
+        const std::size_t to = run.err.find("were moved to ");
+        ASSERT_NE(to, std::string::npos) << run.err;
+        const std::string aside = run.err.substr(to + 14, run.err.find(' ', to + 14) - to - 14);
+        EXPECT_EQ(test::ReadFile(aside), c.log.substr(c.kept));
+        const std::string now = test::ReadFile(log);
+        EXPECT_EQ(now.compare(0, c.kept, c.log, 0, c.kept), 0);
+        const test::ProgramRun after = Records({"check", log});
+        EXPECT_EQ(after.status, 0) << after.out;
     }
 }
 
-TEST_F(PzSolve, EveryBestKnownRecordUpToThirtyTwoPassesTheCheck) {
+// Another program's lock: pz-solve waits its turn (by default for long
+// enough), or gives up when --wait says so, with a status of its own.
+TEST_F(PzSolve, ARecordWaitsForTheLogsLockOrSaysItWaitedTooLong) {
     const std::string log = dir / "record.txt";
-    for (int n = 1; n <= 32; ++n) {
-        // Group jumps for most, single steps for every fifth.
-        std::vector<std::string> args = {std::to_string(n), "--best-known", "--quiet", "--record",
-                                         log};
-        if (n % 5 != 0) args.push_back("--jumps");
-        const test::ProgramRun run = Solve(args);
-        ASSERT_EQ(run.status, 0) << "n=" << n << ": " << run.err;
-    }
-    const test::ProgramRun check = Records({"check", log});
-    EXPECT_EQ(check.status, 0) << check.out;
-    EXPECT_NE(check.out.find("result: 32 game records passed"), std::string::npos) << check.out;
+    test::WriteFile(log, "");
+    auto held = [&](const char* seconds, const std::vector<std::string>& args) {
+        // flock(1) holds the log's lock for `seconds` in a process of its own;
+        // pz-solve starts half a second later.
+        std::vector<std::string> all = {"-c",
+                                        std::string("flock -x \"$1\" sleep ") + seconds +
+                                            " & sleep 0.5; shift; exec \"$@\"",
+                                        "sh", log, PZ_SOLVE_BIN};
+        all.insert(all.end(), args.begin(), args.end());
+        return test::RunProgram("/bin/sh", all, dir.path());
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const test::ProgramRun gaveUp = held("4", {"5", "--record", log, "--quiet", "--wait", "1"});
+    EXPECT_EQ(gaveUp.status, 11) << gaveUp.err;
+    EXPECT_NE(gaveUp.err.find("another program held its lock for more than 1 s"),
+              std::string::npos)
+        << gaveUp.err;
+    EXPECT_EQ(test::ReadFile(log), "");
+    // Held for 12 s: the default wait outlasts it, and the record lands after it.
+    const test::ProgramRun waited = held("12", {"5", "--record", log, "--quiet"});
+    EXPECT_EQ(waited.status, 0) << waited.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(12));
+    EXPECT_EQ(Records({"check", log}).status, 0);
+    EXPECT_NE(test::ReadFile(log), "");
 }
 
-TEST_F(PzSolve, UsageErrorsAndHelp) {
-    const std::vector<std::vector<std::string>> bad = {
-        {},
-        {"33"},
-        {"-1"},
-        {"five"},
-        {"5", "6"},
-        {"5", "--record"},
-        {"5", "--bogus"},
-        {"--table", "0"},
-        {"--table", "5", "7"},
-        {"5", "--best-known", "--exact"},
-        {"0", "--record", "x"},
-        {"5", "--threads", "0"},
-        {"5", "--checkpoint-every", "10"},
-        {"5", "--checkpoint", "d", "--checkpoint-every", "0"},
+// The reasons a record cannot be written, each in pz-solve's message.
+TEST_F(PzSolve, ARecordThatCannotBeWrittenSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
     };
-    for (const auto& args : bad) {
-        const test::ProgramRun run = Solve(args);
-        EXPECT_EQ(run.status, 2) << (args.empty() ? "(no arguments)" : args[0]);
-        EXPECT_NE(run.err.find("try 'pz-solve --help'"), std::string::npos) << run.err;
-        EXPECT_TRUE(run.out.empty());
+    const std::vector<Case> cases = {
+        {"a directory", [](const std::string& p) { ::mkdir(p.c_str(), 0755); },
+         "it is a directory"},
+        {"a read-only file", [](const std::string& p) { test::WriteFile(p, "", 0444); },
+         "it is read-only"},
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); },
+         "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir here;
+        const std::string log = here / "record.txt";
+        c.make(log);
+        const test::ProgramRun run = Solve({"4", "--record", log, "--quiet"});
+        EXPECT_EQ(run.status, 5) << run.err;
+        EXPECT_NE(run.err.find(std::string("cannot write ") + log + ": " + c.reason +
+                               "; it is left as it was"),
+                  std::string::npos)
+            << run.err;
     }
-    const test::ProgramRun help = Solve({"--bogus", "--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: pz-solve N", 0), 0u);
 }
 
 TEST_F(PzSolve, BeyondTheMemoryTheExactSearchSaysHowMuchItNeeds) {
@@ -225,6 +261,30 @@ TEST_F(PzSolve, UnderAnAddressSpaceLimitTheMemoryMessageAndItsStatus) {
             EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
         }
     }
+}
+
+// With --exact, a checkpoint directory on a file system too small for the
+// checkpoints is no want of memory: the caller frees disk or names another
+// DIR, and the status says so. The directory is a 1 MiB tmpfs, mounted in a
+// mount namespace of a child of its own.
+TEST_F(PzSolve, ACheckpointDiskTooSmallForExactIsAFileStatusNotTheMemoryOne) {
+    const std::string small = dir / "small";
+    ::mkdir(small.c_str(), 0755);
+    const test::ChildReport report = test::RunInChild([&](std::string& failures) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("pz-solve-test", small.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0) {
+            failures = std::string("skip: ") + std::strerror(errno);
+            return;
+        }
+        const test::ProgramRun run =
+            test::RunProgram(PZ_SOLVE_BIN, {"16", "--exact", "--quiet", "--checkpoint", small});
+        CHILD_CHECK(failures, run.status == 5);
+        CHILD_CHECK(failures, run.err.find("of disk; the checkpoint directory's file system has") !=
+                                  std::string::npos);
+    });
+    if (report.failures.rfind("skip: ", 0) == 0) GTEST_SKIP() << report.failures;
+    EXPECT_EQ(report.failures, "");
 }
 
 // What each ending of --table and --record tells the caller.

@@ -369,7 +369,7 @@ TEST(PzRecordsCommandLine, UsageErrorsGiveOneLineAndStatus2) {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{}, "missing command: best, check or show"},
+        {{}, "missing command: best, check, show or append"},
         {{"list"}, "unknown command 'list'"},
         {{"best", "a", "b"}, "too many arguments: best takes at most one FILE"},
         {{"check", "--game", "1"}, "--game belongs to show, not check"},
@@ -528,6 +528,33 @@ TEST(PzRecordsHostile, BinaryGarbageEndsWithAVerdict) {
     const ProgramRun best = RunTool({"best"}, dir.path());
     EXPECT_EQ(best.status, 0);
     EXPECT_EQ(best.out, BestTable());
+}
+
+// The file the game writes beside the log when it could not save: append adds
+// each of its game records that beats the log's best count, through the
+// game's writer, and the log then loads to its end with them; run again, it
+// finds nothing left to add.
+TEST(PzRecordsAppend, TheRecordsOfAnUnsavedFileJoinTheLogOnce) {
+    TempDir dir;
+    const std::string oneDisk = "1\r\n3\r\n1 . . .\r\n. . 1 .\r\n. . . 1\r\n3\r\n\r\n";
+    const std::string twoDisks =
+        "2\r\n8\r\n12 .. .. ..\r\n.2 .. .1 ..\r\n.. .2 .1 ..\r\n.. .2 .. .1\r\n"
+        ".. .. .2 .1\r\n.. .1 .2 ..\r\n.. .1 .. .2\r\n.. .. .. 12\r\n10\r\n\r\n";
+    WriteFile(dir / "record.txt", twoDisks);
+    WriteFile(dir / "record.txt.unsaved-20261217-101500", oneDisk + twoDisks);
+    const ProgramRun first = RunTool({"append", "record.txt.unsaved-20261217-101500"}, dir.path());
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out,
+              "game 1 (n=1, 3 moves): appended to record.txt\n"
+              "game 2 (n=2): not appended, record.txt already gives 10\n");
+    EXPECT_EQ(pz::test::ReadFile(dir / "record.txt"), twoDisks + oneDisk);
+    const ProgramRun check = RunTool({"check"}, dir.path());
+    EXPECT_EQ(check.status, 0) << check.out;
+    const ProgramRun again = RunTool({"append", "record.txt.unsaved-20261217-101500"}, dir.path());
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(pz::test::ReadFile(dir / "record.txt"), twoDisks + oneDisk);
+    const ProgramRun missing = RunTool({"append", "no-such-file"}, dir.path());
+    EXPECT_EQ(missing.status, 2);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace pz::records {
+namespace pz::io {
 
 // Calls `call` until it returns something other than -1 with errno EINTR, and
 // returns that.
@@ -16,4 +16,4 @@ auto RetryOnInterrupt(Call call) {
     }
 }
 
-}  // namespace pz::records
+}  // namespace pz::io
