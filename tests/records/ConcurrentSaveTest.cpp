@@ -26,33 +26,8 @@ using test::TempDir;
 
 constexpr mode_t kLogMode = 0640;
 
-// A one-disk game that steps to peg 1 and back `returns` times before it walks
-// to peg 3: single steps only, so its total does not depend on the best counts
-// the records saved before it leave, whatever order the saves land in; and
-// each value of `returns` gives a record of its own length.
-engine::PuzzleState OneDiskWalk(int returns) {
-    engine::PuzzleState s;
-    s.InitTables();
-    s.m_nDisks = 1;
-    s.ResetGame();
-    auto step = [&s](int peg) {
-        s.m_mark[1] = 1;
-        EXPECT_TRUE(s.ApplyGroupMove(1, peg).applied);
-        s.PushSnapshot();
-    };
-    for (int i = 0; i < returns; ++i) {
-        step(1);
-        step(0);
-    }
-    step(1);
-    step(2);
-    step(3);
-    return s;
-}
-
-std::string RecordOf(const engine::PuzzleState& s) {
-    return FormatGameRecord(s.m_nDisks, s.m_history, s.m_pos[0]);
-}
+using test::OneDiskWalk;
+using test::RecordOf;
 
 // Valid earlier content, large enough that a save takes a moment.
 std::string EarlierLog() {

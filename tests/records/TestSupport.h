@@ -3,12 +3,17 @@
 // The support's helpers are found here too, so the tests can say test::X.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "Children.h"
 #include "Files.h"
 #include "Games.h"
+#include "engine/PuzzleState.h"
+#include "records/RecordFormat.h"
 #include "records/RecordWriter.h"
 
 namespace pz::records::test {
@@ -30,6 +35,32 @@ inline constexpr const char* kWorkedExample =
 // The same game as a list of (disk picked up, peg it is put down on).
 inline const std::vector<std::pair<int, int>> kWorkedExampleMoves = {{1, 2}, {2, 1}, {1, 3}, {2, 2},
                                                                      {1, 1}, {2, 3}, {1, 3}};
+
+// A one-disk game of single steps that goes to peg 1 and back `returns`
+// times, then on to peg 3: its total does not depend on the best counts the
+// records saved before it leave, whatever order the saves land in, and each
+// value of `returns` gives a record of its own length.
+inline engine::PuzzleState OneDiskWalk(int returns) {
+    engine::PuzzleState s = FreshGame(1);
+    auto step = [&s](int peg) {
+        s.m_mark[1] = 1;
+        EXPECT_TRUE(s.ApplyGroupMove(1, peg).applied);
+        s.PushSnapshot();
+    };
+    for (int i = 0; i < returns; ++i) {
+        step(1);
+        step(0);
+    }
+    step(1);
+    step(2);
+    step(3);
+    return s;
+}
+
+// The game record of a game, as the writer puts it on disk.
+inline std::string RecordOf(const engine::PuzzleState& s) {
+    return FormatGameRecord(s.m_nDisks, s.m_history, s.m_pos[0]);
+}
 
 // The name of a save's result, for failure messages.
 inline const char* Name(SaveResult r) {

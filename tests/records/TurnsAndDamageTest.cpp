@@ -48,28 +48,8 @@ engine::PuzzleState WorkedGame() {
     return s;
 }
 
-// A one-disk game of single steps that goes to peg 1 and back `returns`
-// times: a record of its own length, priced the same whatever went before.
-engine::PuzzleState OneDiskWalk(int returns) {
-    engine::PuzzleState s = test::FreshGame(1);
-    auto step = [&s](int peg) {
-        s.m_mark[1] = 1;
-        EXPECT_TRUE(s.ApplyGroupMove(1, peg).applied);
-        s.PushSnapshot();
-    };
-    for (int i = 0; i < returns; ++i) {
-        step(1);
-        step(0);
-    }
-    step(1);
-    step(2);
-    step(3);
-    return s;
-}
-
-std::string RecordOf(const engine::PuzzleState& s) {
-    return FormatGameRecord(s.m_nDisks, s.m_history, s.m_pos[0]);
-}
+using test::OneDiskWalk;
+using test::RecordOf;
 
 LoadOutcome Load(const std::string& path) {
     engine::PuzzleState s;
