@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -219,6 +220,12 @@ void CheckpointReader::Finish() {
     }
     if (stored != m_sum.value())
         throw CheckpointError(m_path + ": its checksum does not match: it is damaged");
+}
+
+std::string CheckpointHex(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
 }
 
 void RemoveCheckpoint(const std::string& path) {

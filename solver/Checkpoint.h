@@ -113,6 +113,9 @@ private:
     Checksum m_sum;
 };
 
+// A fingerprint as a header field's value: 16 hex digits.
+std::string CheckpointHex(std::uint64_t value);
+
 // Removes a checkpoint and any partial file of it left by a stop; never fails.
 void RemoveCheckpoint(const std::string& path);
 

@@ -12,12 +12,6 @@ namespace pz::solver {
 
 namespace {
 
-std::string Hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
 }  // namespace
 
 std::uint64_t SpecFingerprint(const SearchSpec& spec) {
@@ -126,7 +120,7 @@ bool SearchContext::LoadOwnResult(const SearchSpec& spec, int disks,
         if (h.kind != "tables" || h.version != 2 || h.Field("search") != spec.name ||
             h.Field("disks") != std::to_string(disks) ||
             h.Field("tables") != std::to_string(spec.keep.size()) ||
-            h.Field("spec") != Hex(SpecFingerprint(spec)) ||
+            h.Field("spec") != CheckpointHex(SpecFingerprint(spec)) ||
             in->bodyBytes() != spec.keep.size() * size * sizeof(std::int32_t))
             return false;
         std::vector<Distances> tables(spec.keep.size(), Distances(size));
@@ -153,7 +147,7 @@ void SearchContext::SaveResult(const SearchSpec& spec, int disks,
         .Add("search", spec.name)
         .Add("disks", static_cast<std::uint64_t>(disks))
         .Add("tables", static_cast<std::uint64_t>(result.size()))
-        .Add("spec", Hex(SpecFingerprint(spec)));
+        .Add("spec", CheckpointHex(SpecFingerprint(spec)));
     AllOrNone([&] {
         if (rank() != 0) return;
         CheckpointWriter file(FileOf(spec.name, ".dist"), h);

@@ -17,12 +17,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string Hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, value);
-    return text;
-}
-
 std::uint64_t PositionsPrint(const std::vector<Position>& positions) {
     Checksum sum;
     sum.Add(positions.data(), positions.size() * sizeof(Position));
@@ -172,8 +166,8 @@ void WholeSpace::SaveLayer(const SearchSpec& spec, const std::string& name,
         .Add("search", name)
         .Add("disks", static_cast<std::uint64_t>(m_k))
         .Add("pairs", static_cast<std::uint64_t>(spec.keep.size()))
-        .Add("spec", Hex(SpecFingerprint(spec)))
-        .Add("watch", Hex(watchPrint))
+        .Add("spec", CheckpointHex(SpecFingerprint(spec)))
+        .Add("watch", CheckpointHex(watchPrint))
         .Add("layer", static_cast<std::uint64_t>(at.distance))
         .Add("blocks", at.blocks);
     if (m_context.ranks() > 1) {
@@ -258,8 +252,8 @@ bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
                           h.Field("n") == std::to_string(m_context.n) && h.Field("search") == name &&
                           h.Field("disks") == std::to_string(m_k) &&
                           h.Field("pairs") == std::to_string(spec.keep.size()) &&
-                          h.Field("spec") == Hex(SpecFingerprint(spec)) &&
-                          h.Field("watch") == Hex(watch.empty() ? 0 : PositionsPrint(watch)) &&
+                          h.Field("spec") == CheckpointHex(SpecFingerprint(spec)) &&
+                          h.Field("watch") == CheckpointHex(watch.empty() ? 0 : PositionsPrint(watch)) &&
                           share && layer >= 0 && layer <= INT32_MAX && blocks >= 0 &&
                           static_cast<std::uint64_t>(blocks) <= LayeredSearch::BlockCount(m_k);
         const std::uint64_t bytes =
@@ -315,8 +309,8 @@ bool WholeSpace::LoadWalk(const SearchSpec& spec, std::uint64_t targetPrint,
         const CheckpointHeader& h = in->header();
         const long long count = NumberField(h, "paths");
         if (h.kind != "walk" || h.version != 1 || h.Field("search") != spec.name ||
-            h.Field("spec") != Hex(SpecFingerprint(spec)) ||
-            h.Field("targets") != Hex(targetPrint) || count < 0 || count > 64)
+            h.Field("spec") != CheckpointHex(SpecFingerprint(spec)) ||
+            h.Field("targets") != CheckpointHex(targetPrint) || count < 0 || count > 64)
             return false;
         std::vector<Path> read(static_cast<std::size_t>(count));
         for (Path& path : read) {
@@ -341,8 +335,8 @@ void WholeSpace::SaveWalk(const SearchSpec& spec, std::uint64_t targetPrint,
     h.version = 1;
     h.Add("n", static_cast<std::uint64_t>(m_context.n))
         .Add("search", spec.name)
-        .Add("spec", Hex(SpecFingerprint(spec)))
-        .Add("targets", Hex(targetPrint))
+        .Add("spec", CheckpointHex(SpecFingerprint(spec)))
+        .Add("targets", CheckpointHex(targetPrint))
         .Add("paths", static_cast<std::uint64_t>(paths.size()));
     m_context.AllOrNone([&] {
         if (m_context.rank() != 0) return;
