@@ -1,9 +1,12 @@
 // One pass of the exact search over every position of the n - 1 smaller
 // disks (4^(n-1) of them), beside the plain way: one thread, a 2-byte
 // distance per position, the same frontier lists. Each reports positions per
-// second and bytes per position; compare the two rows of one n.
+// second and bytes per position; compare the two rows of one n. And one
+// search as a slice of a larger space searches: seeded at every position on
+// one peg pair at once, at many distances, keeping two other pairs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +69,35 @@ void BM_PlainPass(benchmark::State& state) {
     SetCounters(state, reached, peak);
 }
 
+// The seeds of a slice: the distances of every position of k disks on pegs
+// 0 and 1 from the tower on peg 0, as the slice before would pass them on.
+// Searched once, outside the timing.
+std::vector<LayeredSearch::Seed> SliceSeeds(int k, LayeredSearch& search) {
+    const pz::solver::PegPair entry{0, 1};
+    search.Run({{0, 0}}, {entry});
+    std::vector<LayeredSearch::Seed> seeds;
+    for (std::uint64_t mask = 0; mask < search.TwoPegCount(); ++mask) {
+        const std::int32_t d = search.TwoPegDistance(0, mask);
+        if (d >= 0) seeds.push_back({pz::solver::TwoPegPosition(entry, mask, k), d});
+    }
+    std::sort(seeds.begin(), seeds.end(),
+              [](const auto& a, const auto& b) { return a.distance < b.distance; });
+    return seeds;
+}
+
+// Arguments: k (the slice's disks; 4^k positions), threads.
+void BM_SliceSearch(benchmark::State& state) {
+    const int k = static_cast<int>(state.range(0));
+    LayeredSearch search(k, static_cast<int>(state.range(1)));
+    const std::vector<LayeredSearch::Seed> seeds = SliceSeeds(k, search);
+    for (auto _ : state) {
+        search.Run(seeds, {{2, 3}, {1, 2}}, {}, true);
+        benchmark::DoNotOptimize(search.TwoPegDistance(0, 0));
+    }
+    SetCounters(state, search.reached(), search.peakBytes());
+    state.counters["seeds"] = static_cast<double>(seeds.size());
+}
+
 BENCHMARK(BM_PlainPass)
     ->Arg(13)
     ->Arg(15)
@@ -81,6 +113,16 @@ BENCHMARK(BM_LayeredPass)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
+// 4^15 positions hold 256 MiB of marks, 4^16 1 GiB: far beyond any cache,
+// as a slice of 20 or 21 disks (16 GiB) is.
+BENCHMARK(BM_SliceSearch)
+    ->Args({13, 1})
+    ->Args({15, 1})
+    ->Args({15, 2})
+    ->Args({16, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 
