@@ -96,30 +96,57 @@ inline BlockMasks StepsInsideBlock(const BlockMasks& from) {
 
 // The steps of a disk larger than 4 out of a block, at most one per gap
 // between neighbouring pegs j and j + 1: the smaller of the two top disks of
-// disks 5..k there moves, into the block `target`.
+// disks 5..k there moves, into the block `target`. With them, the pegs that
+// disks 5..k stand on, in the block and in each target: a kept position of
+// a pair lies only where those are all pegs of the pair.
 struct Crossings {
     unsigned gaps = 0;  // bit j: a crossing of gap j, into target[j]
+    unsigned pegs = 0;  // bit p: some disk of 5..k stands on peg p
     std::uint64_t target[3];
+    unsigned targetPegs[3];
 
     bool At(int j) const { return ((gaps >> j) & 1) != 0; }
 };
 
+// Written with a variable per peg, not arrays: over arrays, the compiler
+// packed the pegs into vector registers by way of the stack, and each load
+// waited for the stores before it, a sixth of the time of a search.
 inline void FindCrossings(std::uint64_t block, Position outerLow, Crossings& c) {
-    unsigned gaps = 0;
     const Position y = block << kBlockBits;
-    const Occupancy o = OccupancyOf(y, outerLow);
-    Position top[4];
-    for (int p = 0; p < 4; ++p) top[p] = o.peg[p] & (~o.peg[p] + 1);
-    for (int j = 0; j < 3; ++j) {
-        const Position a = top[j];
-        const Position b = top[j + 1];
-        if ((a | b) == 0) continue;
-        // An empty peg's 0 wraps round to the largest.
-        const Position z = a - 1 < b - 1 ? y + a : y - b;
+    const Position lo = y & outerLow;
+    const Position hi = (y >> 1) & outerLow;
+    const Position on0 = outerLow & ~(lo | hi);
+    const Position on1 = lo & ~hi;
+    const Position on2 = hi & ~lo;
+    const Position on3 = lo & hi;
+    const unsigned pegs = (on0 != 0 ? 1U : 0U) | (on1 != 0 ? 2U : 0U) | (on2 != 0 ? 4U : 0U) |
+                          (on3 != 0 ? 8U : 0U);
+    unsigned gaps = 0;
+    // The top disk of a peg is the lowest bit of its mask.
+    auto gap = [&](int j, Position onA, Position onB) {
+        const Position a = onA & (0 - onA);
+        const Position b = onB & (0 - onB);
+        if ((a | b) == 0) return;
+        // An empty peg's 0 wraps round to the largest. The disk leaves a
+        // peg empty when it was the only one there.
+        Position z;
+        unsigned to;
+        if (a - 1 < b - 1) {
+            z = y + a;
+            to = (pegs | 2U << j) & ~(onA == a ? 1U << j : 0U);
+        } else {
+            z = y - b;
+            to = (pegs | 1U << j) & ~(onB == b ? 2U << j : 0U);
+        }
         c.target[j] = z >> kBlockBits;
+        c.targetPegs[j] = to;
         gaps |= 1U << j;
-    }
+    };
+    gap(0, on0, on1);
+    gap(1, on1, on2);
+    gap(2, on2, on3);
     c.gaps = gaps;
+    c.pegs = pegs;
 }
 
 // Gathers the bits of `bits` found at the low bit of each field into a
@@ -234,7 +261,7 @@ LayeredSearch::LayeredSearch(int k, int threads, Exchange* exchange)
     if (marks == nullptr) throw std::bad_alloc();
     ::madvise(marks, allocated, MADV_HUGEPAGE);
     m_marks.reset(static_cast<std::uint64_t*>(marks));
-    for (auto& listed : m_listed) listed = std::make_unique<std::uint8_t[]>(m_blocks);
+    m_listed = std::make_unique<std::uint8_t[]>(m_blocks);
     m_mail.resize(static_cast<std::size_t>(m_threads));
     for (auto& out : m_mail) out.resize(static_cast<std::size_t>(m_threads));
 }
@@ -243,7 +270,6 @@ void LayeredSearch::KeepPairs(const std::vector<PegPair>& pairs) {
     if (pairs.size() > kMaxPairs) throw std::invalid_argument("too many peg pairs");
     m_pairCount = static_cast<int>(pairs.size());
     const int inner = std::min(m_k, kInnerDisks);
-    for (int w = 0; w < 4; ++w) m_anyPairInBlock[w] = 0;
     for (int i = 0; i < m_pairCount; ++i) {
         const PegPair pair = pairs[static_cast<std::size_t>(i)];
         if (pair.low < 0 || pair.low >= pair.high || pair.high > 3)
@@ -261,9 +287,18 @@ void LayeredSearch::KeepPairs(const std::vector<PegPair>& pairs) {
         for (int w = 0; w < 4; ++w) {
             const bool disk4 = m_k < 4 ? w == 0 : w == pair.low || w == pair.high;
             m_twoPegInBlock[i][w] = disk4 ? twoPeg : 0;
-            m_anyPairInBlock[w] |= m_twoPegInBlock[i][w];
         }
         m_twoPeg[i].assign(std::size_t{1} << m_k, -1);
+    }
+    for (unsigned pegs = 0; pegs < 16; ++pegs) {
+        for (int w = 0; w < 4; ++w) {
+            std::uint64_t mask = 0;
+            for (int i = 0; i < m_pairCount; ++i) {
+                const unsigned pair = 1U << m_pairs[i].low | 1U << m_pairs[i].high;
+                if ((pegs & ~pair) == 0) mask |= m_twoPegInBlock[i][w];
+            }
+            m_keepInBlock[pegs][w] = mask;
+        }
     }
     for (int i = m_pairCount; i < kMaxPairs; ++i) m_twoPeg[i].clear();
 }
@@ -358,11 +393,11 @@ std::uint64_t LayeredSearch::LayerMask(const std::uint64_t* words, int value) {
 // Inlined by force: called for every fresh block, and over several ranks
 // the compiler left it a call, a tenth of the time of a search.
 template <bool Ranked>
-[[gnu::always_inline]] inline bool LayeredSearch::List(std::uint8_t* listed,
+[[gnu::always_inline]] inline bool LayeredSearch::List(std::uint8_t parity,
                                                        std::uint64_t block) const {
-    std::uint8_t& flag = listed[ListIndex(Ranked ? Local(block) : block)];
-    if (flag != 0) return false;
-    flag = 1;
+    std::uint8_t& flags = m_listed[ListIndex(Ranked ? Local(block) : block)];
+    if ((flags & parity) != 0) return false;
+    flags |= parity;
     return true;
 }
 
@@ -372,80 +407,127 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
                                 Layer& next) {
     const int value = nextDistance % 3;
     const int layerValue = (nextDistance + 2) % 3;
-    std::uint8_t* listed = m_listed[static_cast<std::size_t>(nextDistance & 1)].get();
+    const std::uint8_t listing = ParityFlag(nextDistance);
+    const std::uint8_t expanding = ParityFlag(nextDistance - 1);
+    std::uint8_t* const listed = m_listed.get();
     auto& mail = m_mail[static_cast<std::size_t>(me)];
     auto& rankMail = Ranked ? m_rankMail[static_cast<std::size_t>(me)] : mail;
     const Position outerLow = m_low & ~((Position{1} << kBlockBits) - 1);  // disks 5..k
     // A block with fresh positions belongs in the next layer.
     auto list = [&](std::uint64_t block) {
-        if (!List<Ranked>(listed, block)) return;
+        if (!List<Ranked>(listing, block)) return;
         if constexpr (Parallel) {
             own.push_back(block);
         } else {
             next[static_cast<std::size_t>(Owner(block))].push_back(block);
         }
     };
-    auto note = [&](std::uint64_t block, int w, std::uint64_t fresh) {
+    // pegs: those that disks 5..k of the block stand on.
+    auto note = [&](std::uint64_t block, unsigned pegs, int w, std::uint64_t fresh) {
         // Rare: the call stays out of the way of the common case.
-        if ((fresh & m_anyPairInBlock[w]) != 0) NoteTwoPeg(block, w, fresh, nextDistance);
+        if ((fresh & m_keepInBlock[pegs][w]) != 0) NoteTwoPeg(block, w, fresh, nextDistance);
     };
-    // The blocks go in batches: while one batch is expanded, the cache lines
-    // of the next (each block and the blocks it crosses into) are fetched.
+    // The blocks go through three stages a batch at a time. A batch's own
+    // lines (and flags) are fetched first; one batch later, with its lines
+    // in the cache, its layer's positions and the crossings they need are
+    // found, and only the lines of the blocks they cross into are fetched
+    // (most of a block's positions allow no crossing: fetching every
+    // neighbour block's line spent most of the memory traffic on lines never
+    // used); one batch later still it is expanded.
     struct Work {
         std::uint64_t block;
-        Crossings crossings;
+        BlockMasks layer;
+        unsigned gaps;  // bit j: the layer crosses gap j, into target[j]
+        unsigned pegs;
+        std::uint64_t target[3];
+        unsigned targetPegs[3];
+        std::uint64_t want[3][2];  // of the crossing of gap j: word pairs a, b
     };
-    Work batch[2][kBatch];
-    int counts[2] = {0, 0};
-    int ready = 0;
+    Work batch[3][kBatch];
+    int counts[3] = {0, 0, 0};
     const auto size = static_cast<std::size_t>(end - begin);
-    for (std::size_t at = 0;; at += kBatch) {
-        const int filling = 1 - ready;
-        counts[filling] = 0;
+    // The word pairs of the block whose disk 4 stands off gap j's pegs.
+    constexpr int kPairA[3] = {2, 0, 0};
+    constexpr int kPairB[3] = {3, 3, 1};
+    for (std::size_t at = 0, round = 0;; at += kBatch, ++round) {
+        Work* const fill = batch[round % 3];
+        Work* const find = batch[(round + 2) % 3];
+        Work* const expand = batch[(round + 1) % 3];
+        int& filled = counts[round % 3];
+        const int found = round >= 1 ? counts[(round + 2) % 3] : 0;
+        const int expanded = round >= 2 ? counts[(round + 1) % 3] : 0;
+        filled = 0;
         for (std::size_t i = at; i < std::min(size, at + kBatch); ++i) {
-            Work& w = batch[filling][counts[filling]++];
+            Work& w = fill[filled++];
             w.block = begin[i];
             __builtin_prefetch(Line<Ranked>(w.block), 1);
-            FindCrossings(w.block, outerLow, w.crossings);
-            // (Another rank's target is fetched from this rank's marks in
-            // vain, but harmlessly: a prefetch never faults.)
-            for (int j = 0; j < 3; ++j)
-                if (w.crossings.At(j)) __builtin_prefetch(Line<Ranked>(w.crossings.target[j]), 1);
+            __builtin_prefetch(&listed[ListIndex(Ranked ? Local(w.block) : w.block)], 1);
         }
-        for (int i = 0; i < counts[ready]; ++i) {
-            const Work& w = batch[ready][i];
-            // Steps inside the block; then each crossing moves every position
-            // of the block that allows it alike, into one other block.
-            std::uint64_t* line = Line<Ranked>(w.block);
+        for (int i = 0; i < found; ++i) {
+            Work& w = find[i];
             // The block's positions at the layer's distance, with those 3, 6,
             // ... layers back that share its residue: all their neighbours
             // are reached already, so expanding them again finds nothing.
-            BlockMasks layer;
+            // Marking the next layer never changes these: it writes only
+            // unreached positions, and to another residue.
+            const std::uint64_t* line = Line<Ranked>(w.block);
             for (int p = 0; p < 4; ++p)
-                layer.pair[p] = LayerMask(line + 2 * p, layerValue) & m_inBlock[p];
-            const BlockMasks inside = StepsInsideBlock(layer);
+                w.layer.pair[p] = LayerMask(line + 2 * p, layerValue) & m_inBlock[p];
+            Crossings crossings;
+            FindCrossings(w.block, outerLow, crossings);
+            unsigned gaps = 0;
+            for (int j = 0; j < 3; ++j) {
+                if (!crossings.At(j)) continue;
+                // The larger disk crosses gap j where disks 1..4 all keep off
+                // pegs j and j + 1: disk 4 on one of the two other pegs (word
+                // pairs a and b), each moving to the same word pair of the
+                // target block.
+                w.want[j][0] = w.layer.pair[kPairA[j]] & kBeside[j];
+                w.want[j][1] = w.layer.pair[kPairB[j]] & kBeside[j];
+                if ((w.want[j][0] | w.want[j][1]) == 0) continue;
+                const std::uint64_t target = crossings.target[j];
+                w.target[j] = target;
+                w.targetPegs[j] = crossings.targetPegs[j];
+                gaps |= 1U << j;
+                // (Another rank's target is fetched from this rank's marks in
+                // vain, but harmlessly: a prefetch never faults.)
+                __builtin_prefetch(Line<Ranked>(target), 1);
+                if constexpr (Ranked) {
+                    if (m_partRank[target >> m_partShift] != m_rank) continue;
+                }
+                __builtin_prefetch(&listed[ListIndex(Ranked ? Local(target) : target)], 1);
+            }
+            w.gaps = gaps;
+            w.pegs = crossings.pegs;
+        }
+        for (int i = 0; i < expanded; ++i) {
+            const Work& w = expand[i];
+            // Steps inside the block; then each crossing moves every position
+            // of the block that allows it alike, into one other block.
+            std::uint64_t* line = Line<Ranked>(w.block);
+            // Out of the layer being expanded: it may be listed again two
+            // layers on. (Here, not in a loop of its own after the layer:
+            // its flags' line is in the cache now.)
+            listed[ListIndex(Ranked ? Local(w.block) : w.block)] &= static_cast<std::uint8_t>(~expanding);
+            const BlockMasks inside = StepsInsideBlock(w.layer);
             // Fewer branches than positions: each is a guess the processor
             // often gets wrong.
             std::uint64_t any = 0;
             for (int p = 0; p < 4; ++p) {
                 const std::uint64_t fresh = MarkWords(line + 2 * p, inside.pair[p], value);
-                note(w.block, p, fresh);
+                note(w.block, w.pegs, p, fresh);
                 any |= fresh;
             }
             if (any != 0) list(w.block);
-            for (int j = 0; j < 3; ++j) {
-                if (!w.crossings.At(j)) continue;
-                // The larger disk crosses gap j where disks 1..4 all keep off
-                // pegs j and j + 1: disk 4 on one of the two other pegs (word
-                // pairs a and b), each moving to the same word pair of the
-                // target block. (Written out here: as a function returning
-                // the pair, this loop ran about a tenth slower.)
-                const int a = j == 0 ? 2 : 0;
-                const int b = j == 2 ? 1 : 3;
-                const std::uint64_t wantA = layer.pair[a] & kBeside[j];
-                const std::uint64_t wantB = layer.pair[b] & kBeside[j];
-                if ((wantA | wantB) == 0) continue;
-                const std::uint64_t target = w.crossings.target[j];
+            for (unsigned gaps = w.gaps; gaps != 0; gaps &= gaps - 1) {
+                const int j = std::countr_zero(gaps);
+                // (Written out here: as a function returning the pair, this
+                // loop ran about a tenth slower.)
+                const int a = kPairA[j];
+                const int b = kPairB[j];
+                const std::uint64_t wantA = w.want[j][0];
+                const std::uint64_t wantB = w.want[j][1];
+                const std::uint64_t target = w.target[j];
                 if constexpr (Ranked) {
                     const int rank = m_partRank[target >> m_partShift];
                     if (rank != m_rank) {
@@ -469,20 +551,19 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
                 std::uint64_t* other = Line<Ranked>(target);
                 const std::uint64_t freshA = MarkWords(other + 2 * a, wantA, value);
                 const std::uint64_t freshB = MarkWords(other + 2 * b, wantB, value);
-                note(target, a, freshA);
-                note(target, b, freshB);
+                note(target, w.targetPegs[j], a, freshA);
+                note(target, w.targetPegs[j], b, freshB);
                 if ((freshA | freshB) != 0) list(target);
             }
         }
-        ready = filling;
-        if (counts[ready] == 0) break;
+        if (filled == 0 && found == 0 && expanded == 0 && at >= size) break;
     }
 }
 
 template <bool Ranked>
 void LayeredSearch::ReadMail(std::int32_t nextDistance, int me, std::vector<std::uint64_t>& own) {
     const int value = nextDistance % 3;
-    std::uint8_t* listed = m_listed[static_cast<std::size_t>(nextDistance & 1)].get();
+    const std::uint8_t listing = ParityFlag(nextDistance);
     for (auto& from : m_mail) {
         auto& letters = from[static_cast<std::size_t>(me)];
         for (const Mail& m : letters) {
@@ -490,7 +571,7 @@ void LayeredSearch::ReadMail(std::int32_t nextDistance, int me, std::vector<std:
             const std::uint64_t fresh =
                 MarkWords(Line<Ranked>(block) + 2 * (m.pair & 3), m.want, value);
             NoteTwoPeg(block, static_cast<int>(m.pair & 3), fresh, nextDistance);
-            if (fresh != 0 && List<Ranked>(listed, block)) own.push_back(block);
+            if (fresh != 0 && List<Ranked>(listing, block)) own.push_back(block);
         }
         letters.clear();
     }
@@ -499,7 +580,7 @@ void LayeredSearch::ReadMail(std::int32_t nextDistance, int me, std::vector<std:
 std::uint64_t LayeredSearch::Bytes(const Layer& a, const Layer& b) const {
     std::uint64_t bytes = m_markBytes;
     for (const auto& distances : m_twoPeg) bytes += distances.size() * sizeof(std::int32_t);
-    bytes += 2 * m_blocks;
+    bytes += m_blocks;
     for (const auto& from : m_mail) {
         for (const auto& letters : from) bytes += letters.capacity() * sizeof(Mail);
     }
@@ -540,7 +621,7 @@ void LayeredSearch::TradeMail(std::int32_t nextDistance, Layer& next) {
     }
     const std::vector<Exchange::Buffer> in = m_exchange->AllToAll(std::move(out));
     const int value = nextDistance % 3;
-    std::uint8_t* listed = m_listed[static_cast<std::size_t>(nextDistance & 1)].get();
+    const std::uint8_t listing = ParityFlag(nextDistance);
     for (const Exchange::Buffer& letters : in) {
         if (letters.size() % sizeof(Mail) != 0) throw std::runtime_error("a rank sent part of a step");
         for (std::size_t i = 0; i < letters.size(); i += sizeof(Mail)) {
@@ -552,7 +633,7 @@ void LayeredSearch::TradeMail(std::int32_t nextDistance, Layer& next) {
             const std::uint64_t fresh =
                 MarkWords(Line<true>(block) + 2 * (m.pair & 3), m.want, value);
             NoteTwoPeg(block, static_cast<int>(m.pair & 3), fresh, nextDistance);
-            if (fresh != 0 && List<true>(listed, block))
+            if (fresh != 0 && List<true>(listing, block))
                 next[static_cast<std::size_t>(Owner(block))].push_back(block);
         }
     }
@@ -634,7 +715,7 @@ void LayeredSearch::Start(const std::vector<PegPair>& pairs) {
         m_marks[2 * p] &= m_inBlock[p];
         m_marks[2 * p + 1] &= m_inBlock[p];
     }
-    for (auto& listed : m_listed) std::memset(listed.get(), 0, m_blocks);
+    std::memset(m_listed.get(), 0, m_blocks);
     for (auto& from : m_rankMail) {
         for (auto& letters : from) letters.clear();
     }
@@ -671,9 +752,9 @@ std::uint64_t LayeredSearch::PlannedBytes(int k, std::uint64_t tableBytes, int r
     const std::uint64_t parts = std::uint64_t{1} << (2 * cut);
     const std::uint64_t own = (parts + static_cast<std::uint64_t>(std::max(ranks, 1)) - 1) /
                               static_cast<std::uint64_t>(std::max(ranks, 1));
-    // 2 bits a position, and two flag bytes for each block of 256 of them.
+    // 2 bits a position, and a byte of flags for each block of 256 of them.
     const std::uint64_t marks = std::max<std::uint64_t>(positions / 4 / parts * own, 64);
-    const std::uint64_t flags = 2 * std::max<std::uint64_t>(positions / 256 / parts * own, 1);
+    const std::uint64_t flags = std::max<std::uint64_t>(positions / 256 / parts * own, 1);
     // The lists of two layers and the threads' mail took 0.017 to 0.03 bytes
     // a position for 14 to 16 disks with two threads (a 2 MiB floor below);
     // planned at a little above the most.
@@ -753,10 +834,10 @@ void LayeredSearch::ReadState(const std::vector<PegPair>& pairs, LayerPoint at,
     read(m_marks.get(), m_markBytes);
     // Each thread lists the blocks it owns, whatever the count of threads
     // that wrote the state.
-    std::uint8_t* listed = m_listed[static_cast<std::size_t>(at.distance & 1)].get();
+    const std::uint8_t listing = ParityFlag(at.distance);
     for (const std::uint64_t block : blocks) {
         if (block >= BlockCount(m_k) || !Owns(block) ||
-            !(m_ranked ? List<true>(listed, block) : List(listed, block)))
+            !(m_ranked ? List<true>(listing, block) : List(listing, block)))
             throw std::invalid_argument("the layer lists a block twice or one beyond the marks");
         frontier[static_cast<std::size_t>(Owner(block))].push_back(block);
     }
@@ -771,9 +852,8 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
             const Position x = seeds[seed].position;
             const std::uint64_t block = x >> kBlockBits;
             if (Owns(block) && TryMark(x, distance % 3)) {
-                if (m_ranked ? List<true>(m_listed[static_cast<std::size_t>(distance & 1)].get(),
-                                          block)
-                             : List(m_listed[static_cast<std::size_t>(distance & 1)].get(), block))
+                if (m_ranked ? List<true>(ParityFlag(distance), block)
+                             : List(ParityFlag(distance), block))
                     frontier[static_cast<std::size_t>(Owner(block))].push_back(block);
                 NoteReached(x, distance);
             }
@@ -801,12 +881,6 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
             continue;
         }
         ExpandLayer(frontier, next, distance + 1, size, crew);
-        // The expanded layer's blocks may be listed again two layers on.
-        std::uint8_t* listed = m_listed[static_cast<std::size_t>(distance & 1)].get();
-        for (const auto& part : frontier) {
-            for (const std::uint64_t block : part)
-                listed[ListIndex(m_ranked ? Local(block) : block)] = 0;
-        }
         frontier.swap(next);
         ++distance;
     }

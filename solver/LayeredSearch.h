@@ -243,9 +243,13 @@ private:
     std::uint64_t ListIndex(std::uint64_t block) const;
     // The positions of a pair of mark words whose mark is value.
     static std::uint64_t LayerMask(const std::uint64_t* words, int value);
-    // Sets the block's flag in listed; true if it was not set before.
+    // The flag of a block listed in a layer of this distance's parity.
+    static std::uint8_t ParityFlag(std::int32_t distance) {
+        return static_cast<std::uint8_t>(1U << (distance & 1));
+    }
+    // Sets the block's flag of a parity; true if it was not set before.
     template <bool Ranked = false>
-    bool List(std::uint8_t* listed, std::uint64_t block) const;
+    bool List(std::uint8_t parity, std::uint64_t block) const;
     bool TryMark(Position x, int value);
     // Marks the unreached positions among `want` in one pair of mark words;
     // returns those it marked.
@@ -274,10 +278,11 @@ private:
     PegPair m_pairs[kMaxPairs] = {};
     int m_pairCount = 0;
     // Of a block's word pair p (disk 4 on peg p), the positions whose disks
-    // 1..4 (as many as there are) all stand on the pegs of pair i, and on
-    // either pair.
+    // 1..4 (as many as there are) all stand on the pegs of pair i; and, by
+    // the set of pegs that disks 5..k stand on, those on any pair that
+    // holds all of these pegs (the positions that may be kept).
     std::uint64_t m_twoPegInBlock[kMaxPairs][4] = {};
-    std::uint64_t m_anyPairInBlock[4] = {};
+    std::uint64_t m_keepInBlock[16][4] = {};
     // The positions of a block that exist: all from four disks up.
     std::uint64_t m_inBlock[4] = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0},
                                   ~std::uint64_t{0}};
@@ -286,8 +291,10 @@ private:
     };
     std::unique_ptr<std::uint64_t[], Free> m_marks;
     std::uint64_t m_blocks = 0;  // held by this rank
-    // A flag per block: listed in the layer of an even distance, of an odd one.
-    std::unique_ptr<std::uint8_t[]> m_listed[2];
+    // Flags per block: listed in the layer of an even distance (bit 0), of
+    // an odd one (bit 1). Both in one byte: the expansion of a block reads
+    // one and clears the other, on one cache line.
+    std::unique_ptr<std::uint8_t[]> m_listed;
     // Steps into another thread's blocks: a pair of mark words (block * 4 +
     // the peg of disk 4) and the positions to mark there.
     struct Mail {
