@@ -119,8 +119,8 @@ inline void FindCrossings(std::uint64_t block, Position outerLow, Crossings& c) 
     const Position on1 = lo & ~hi;
     const Position on2 = hi & ~lo;
     const Position on3 = lo & hi;
-    const unsigned pegs = (on0 != 0 ? 1U : 0U) | (on1 != 0 ? 2U : 0U) | (on2 != 0 ? 4U : 0U) |
-                          (on3 != 0 ? 8U : 0U);
+    const unsigned pegs =
+        (on0 != 0 ? 1U : 0U) | (on1 != 0 ? 2U : 0U) | (on2 != 0 ? 4U : 0U) | (on3 != 0 ? 8U : 0U);
     unsigned gaps = 0;
     // The top disk of a peg is the lowest bit of its mask.
     auto gap = [&](int j, Position onA, Position onB) {
@@ -147,6 +147,25 @@ inline void FindCrossings(std::uint64_t block, Position outerLow, Crossings& c) 
     gap(2, on2, on3);
     c.gaps = gaps;
     c.pegs = pegs;
+}
+
+// Sorts a layer's blocks by address, by 11 bits at a time from the lowest.
+void SortBlocks(std::vector<std::uint64_t>& blocks, std::vector<std::uint64_t>& scratch, int bits) {
+    constexpr int kDigit = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigit;
+    scratch.resize(blocks.size());
+    for (int shift = 0; shift < bits; shift += kDigit) {
+        std::size_t count[kBuckets] = {};
+        for (const std::uint64_t b : blocks) ++count[(b >> shift) & (kBuckets - 1)];
+        std::size_t at = 0;
+        for (std::size_t& c : count) {
+            const std::size_t here = c;
+            c = at;
+            at += here;
+        }
+        for (const std::uint64_t b : blocks) scratch[count[(b >> shift) & (kBuckets - 1)]++] = b;
+        blocks.swap(scratch);
+    }
 }
 
 // Gathers the bits of `bits` found at the low bit of each field into a
@@ -221,10 +240,20 @@ private:
     std::vector<std::thread> m_helpers;
 };
 
+void LayeredSearch::SortBlocks(std::vector<std::uint64_t>& blocks,
+                               std::vector<std::uint64_t>& scratch) const {
+    // Expanded in address order, a large layer walks the marks from one end
+    // to the other: each huge page is entered once, and the crossings of the
+    // smaller outer disks land near the blocks just expanded. In the order
+    // found, each block costs a walk of the page tables of its own (16 GiB of
+    // marks are 8,192 huge pages, four times what the processor's table of
+    // pages holds).
+    if (blocks.size() < m_sortFrom) return;
+    pz::solver::SortBlocks(blocks, scratch, static_cast<int>(std::bit_width(BlockCount(m_k) - 1)));
+}
+
 LayeredSearch::LayeredSearch(int k, int threads, Exchange* exchange)
-    : m_k(k),
-      m_exchange(exchange),
-      m_ranked(exchange != nullptr && exchange->size() > 1),
+    : m_k(k), m_exchange(exchange), m_ranked(exchange != nullptr && exchange->size() > 1),
       m_low(LowBits(k)) {
     if (k < 0 || k > kMaxDisks) throw std::invalid_argument("disk count out of range");
     const unsigned hardware = std::thread::hardware_concurrency();
@@ -264,6 +293,7 @@ LayeredSearch::LayeredSearch(int k, int threads, Exchange* exchange)
     m_listed = std::make_unique<std::uint8_t[]>(m_blocks);
     m_mail.resize(static_cast<std::size_t>(m_threads));
     for (auto& out : m_mail) out.resize(static_cast<std::size_t>(m_threads));
+    m_sortScratch.resize(static_cast<std::size_t>(m_threads));
 }
 
 void LayeredSearch::KeepPairs(const std::vector<PegPair>& pairs) {
@@ -332,7 +362,8 @@ std::uint64_t TwoPegMask(PegPair pair, Position x, int k) {
 
 bool LayeredSearch::TryMark(Position x, int value) {
     const std::uint64_t block = x >> kBlockBits;
-    const std::uint64_t word = m_ranked ? Local(block) * 4 + ((x >> kWordBits) & 3) : x >> kWordBits;
+    const std::uint64_t word =
+        m_ranked ? Local(block) * 4 + ((x >> kWordBits) & 3) : x >> kWordBits;
     std::uint64_t* words = &m_marks[word * 2];
     const std::uint64_t bit = std::uint64_t{1} << (x & 63);
     if ((words[0] & words[1] & bit) == 0) return false;
@@ -508,7 +539,8 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
             // Out of the layer being expanded: it may be listed again two
             // layers on. (Here, not in a loop of its own after the layer:
             // its flags' line is in the cache now.)
-            listed[ListIndex(Ranked ? Local(w.block) : w.block)] &= static_cast<std::uint8_t>(~expanding);
+            listed[ListIndex(Ranked ? Local(w.block) : w.block)] &=
+                static_cast<std::uint8_t>(~expanding);
             const BlockMasks inside = StepsInsideBlock(w.layer);
             // Fewer branches than positions: each is a guess the processor
             // often gets wrong.
@@ -587,12 +619,13 @@ std::uint64_t LayeredSearch::Bytes(const Layer& a, const Layer& b) const {
     for (const auto& from : m_rankMail) {
         for (const auto& letters : from) bytes += letters.capacity() * sizeof(Mail);
     }
+    for (const auto& scratch : m_sortScratch) bytes += scratch.capacity() * sizeof(std::uint64_t);
     for (const auto& part : a) bytes += part.capacity() * sizeof(std::uint64_t);
     for (const auto& part : b) bytes += part.capacity() * sizeof(std::uint64_t);
     return bytes;
 }
 
-void LayeredSearch::ExpandLayer(const Layer& frontier, Layer& next, std::int32_t nextDistance,
+void LayeredSearch::ExpandLayer(Layer& frontier, Layer& next, std::int32_t nextDistance,
                                 std::size_t blocks, Crew& crew) {
     for (auto& part : next) part.clear();
     if (!m_ranked) {
@@ -623,7 +656,8 @@ void LayeredSearch::TradeMail(std::int32_t nextDistance, Layer& next) {
     const int value = nextDistance % 3;
     const std::uint8_t listing = ParityFlag(nextDistance);
     for (const Exchange::Buffer& letters : in) {
-        if (letters.size() % sizeof(Mail) != 0) throw std::runtime_error("a rank sent part of a step");
+        if (letters.size() % sizeof(Mail) != 0)
+            throw std::runtime_error("a rank sent part of a step");
         for (std::size_t i = 0; i < letters.size(); i += sizeof(Mail)) {
             Mail m;
             std::memcpy(&m, letters.data() + i, sizeof m);
@@ -645,10 +679,11 @@ void LayeredSearch::TradeMail(std::int32_t nextDistance, Layer& next) {
 }
 
 template <bool Ranked>
-void LayeredSearch::ExpandLayerAs(const Layer& frontier, Layer& next, std::int32_t nextDistance,
+void LayeredSearch::ExpandLayerAs(Layer& frontier, Layer& next, std::int32_t nextDistance,
                                   std::size_t blocks, Crew& crew) {
     if (m_threads == 1 || blocks < m_parallelFrom) {
-        for (const auto& part : frontier) {
+        for (auto& part : frontier) {
+            SortBlocks(part, m_sortScratch[0]);
             ExpandRange<false, Ranked>(part.data(), part.data() + part.size(), nextDistance, 0,
                                        next[0], next);
         }
@@ -666,6 +701,7 @@ void LayeredSearch::ExpandLayerAs(const Layer& frontier, Layer& next, std::int32
         // A thread that fails still meets the others, or they would wait
         // for it forever; the failure is raised once all are done.
         try {
+            SortBlocks(frontier[me], m_sortScratch[me]);
             ExpandRange<true, Ranked>(frontier[me].data(),
                                       frontier[me].data() + frontier[me].size(), nextDistance, t,
                                       own, next);
@@ -805,7 +841,8 @@ void LayeredSearch::Resume(const std::vector<Seed>& seeds, const std::vector<Peg
         std::uint64_t refusals = refused ? 1 : 0;
         AllReduceSum({&refusals, 1});
         if (refused) std::rethrow_exception(refused);
-        if (refusals > 0) throw std::invalid_argument("another process refused its share of the state");
+        if (refusals > 0)
+            throw std::invalid_argument("another process refused its share of the state");
     }
     // The seeds up to the layer's distance are in the marks already.
     const auto seed = static_cast<std::size_t>(

@@ -58,7 +58,7 @@ std::uint64_t TwoPegMask(PegPair pair, Position x, int k);
 class LayeredSearch {
 public:
     static constexpr int kMaxDisks = 20;  // 4^20 / 4 bytes of marks is already 256 GiB
-    static constexpr int kMaxPairs = 6;  // every pair of the four pegs
+    static constexpr int kMaxPairs = 6;   // every pair of the four pegs
 
     struct Seed {
         Position position;
@@ -132,6 +132,9 @@ public:
     // Layers listing fewer blocks (of 256 positions) than this are expanded by
     // the calling thread alone.
     void SetParallelThreshold(std::size_t blocks) { m_parallelFrom = blocks; }
+    // A thread's part of a layer of at least this many blocks is expanded in
+    // address order.
+    void SetSortThreshold(std::size_t blocks) { m_sortFrom = blocks; }
 
     // Distance of position x mod 3, or 3 when the last run did not reach it
     // or another rank holds it.
@@ -206,9 +209,11 @@ private:
     void Search(const std::vector<Seed>& seeds, std::size_t seed, std::int32_t distance,
                 Layer& frontier, const std::vector<Position>& watch, bool toTheEnd);
     // Expands a layer listing the given number of blocks.
-    void ExpandLayer(const Layer& frontier, Layer& next, std::int32_t nextDistance,
-                     std::size_t blocks, Crew& crew);
+    void ExpandLayer(Layer& frontier, Layer& next, std::int32_t nextDistance, std::size_t blocks,
+                     Crew& crew);
     std::uint64_t Bytes(const Layer& a, const Layer& b) const;
+    // Puts a thread's part of a layer in address order (when it is large).
+    void SortBlocks(std::vector<std::uint64_t>& blocks, std::vector<std::uint64_t>& scratch) const;
     // Expands the blocks [begin, end). Alone, it marks every block and lists
     // each in next under its owner; in parallel, thread `me` marks and lists
     // in `own` only the blocks it owns and mails the others' to them.
@@ -220,8 +225,8 @@ private:
     template <bool Ranked>
     void ReadMail(std::int32_t nextDistance, int me, std::vector<std::uint64_t>& own);
     template <bool Ranked>
-    void ExpandLayerAs(const Layer& frontier, Layer& next, std::int32_t nextDistance,
-                       std::size_t blocks, Crew& crew);
+    void ExpandLayerAs(Layer& frontier, Layer& next, std::int32_t nextDistance, std::size_t blocks,
+                       Crew& crew);
     // Sends the steps into other ranks' blocks to them, and marks and lists
     // in next what they sent here.
     void TradeMail(std::int32_t nextDistance, Layer& next);
@@ -303,6 +308,8 @@ private:
     };
     // By sender, then by receiver.
     std::vector<std::vector<std::vector<Mail>>> m_mail;
+    // Each thread's room to sort its part of a layer in.
+    std::vector<std::vector<std::uint64_t>> m_sortScratch;
     // Steps into other ranks' blocks: by sending thread, then by rank.
     std::vector<std::vector<std::vector<Mail>>> m_rankMail;
     ExchangeTraffic m_traffic;
@@ -320,6 +327,9 @@ private:
     std::uint64_t m_peakBytes = 0;
     // Below this a layer costs less than starting threads would.
     std::size_t m_parallelFrom = std::size_t{1} << 10;
+    // Smaller parts are expanded in the order found: sorting costs more than
+    // it saves while their marks are few.
+    std::size_t m_sortFrom = std::size_t{1} << 12;
     std::function<bool(std::int32_t)> m_enough;
     std::function<bool()> m_stop;
     bool m_stopped = false;

@@ -15,12 +15,12 @@
 
 #include "engine/Play.h"
 #include "engine/PuzzleState.h"
-#include "solver/ThreePassSearch.h"
-#include "solver/HopPlanner.h"
 #include "solver/Checkpoint.h"
+#include "solver/HopPlanner.h"
 #include "solver/LayeredSearch.h"
 #include "solver/SlicedSpace.h"
 #include "solver/Solution.h"
+#include "solver/ThreePassSearch.h"
 
 namespace pz::solver {
 namespace {
@@ -215,7 +215,8 @@ TEST(SearchBySlices, StoppedAtARandomLayerAndResumedGoesOnFromThatLayer) {
             return;
         }
         const int stopAt = std::uniform_int_distribution<int>(1, plain.asked)(random);
-        SCOPED_TRACE(::testing::Message() << "stopped at layer " << stopAt << " of " << plain.asked);
+        SCOPED_TRACE(::testing::Message()
+                     << "stopped at layer " << stopAt << " of " << plain.asked);
         test::TempDir dir;
         options.checkpointDir = dir.path();
         int asked = 0;
@@ -344,7 +345,8 @@ TEST(SearchBySlices, ADamagedLayerStateIsRefusedNotUsed) {
              b[at] = static_cast<char>(b[at] ^ 1);
          },
          "its header is not that of"},
-        {"its layer told as another", [](std::string& b) { b.replace(b.find(" layer="), 7, " layeR="); },
+        {"its layer told as another",
+         [](std::string& b) { b.replace(b.find(" layer="), 7, " layeR="); },
          "its header is not that of"},
         {"cut short", [](std::string& b) { b.resize(b.size() - 64); }, "bytes, its header says"},
         {"from a run of another n", [](std::string& b) { b.replace(b.find(" n=9 "), 5, " n=8 "); },
@@ -559,21 +561,25 @@ TEST(LayeredSearch, MarksMatchAPlainSearchForEveryDiskCountThreadCountAndSeeds) 
             const auto reachable = static_cast<std::uint64_t>(
                 std::count_if(plain.begin(), plain.end(), [](int d) { return d >= 0; }));
             for (int threads : {1, 2, 3}) {
-                SCOPED_TRACE(::testing::Message()
-                             << c.name << ", k=" << k << ", " << threads << " threads");
-                LayeredSearch search(k, threads);
-                search.SetParallelThreshold(1);
-                search.Run(seeds, c.pairs, {}, true);
-                EXPECT_EQ(search.reached(), reachable);
-                for (Position x = 0; x < plain.size(); ++x) {
-                    ASSERT_EQ(search.MarkOf(x), plain[x] < 0 ? 3 : plain[x] % 3)
-                        << "position " << x;
-                }
-                for (std::size_t i = 0; i < c.pairs.size(); ++i) {
-                    for (std::uint64_t mask = 0; mask < search.TwoPegCount(); ++mask) {
-                        ASSERT_EQ(search.TwoPegDistance(static_cast<int>(i), mask),
-                                  plain[TwoPegPosition(c.pairs[i], mask, k)])
-                            << "pair " << i << ", mask " << mask;
+                // Large layers are expanded in address order; here every one.
+                for (bool sorted : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << c.name << ", k=" << k << ", " << threads
+                                                      << " threads" << (sorted ? ", sorted" : ""));
+                    LayeredSearch search(k, threads);
+                    search.SetParallelThreshold(1);
+                    if (sorted) search.SetSortThreshold(1);
+                    search.Run(seeds, c.pairs, {}, true);
+                    EXPECT_EQ(search.reached(), reachable);
+                    for (Position x = 0; x < plain.size(); ++x) {
+                        ASSERT_EQ(search.MarkOf(x), plain[x] < 0 ? 3 : plain[x] % 3)
+                            << "position " << x;
+                    }
+                    for (std::size_t i = 0; i < c.pairs.size(); ++i) {
+                        for (std::uint64_t mask = 0; mask < search.TwoPegCount(); ++mask) {
+                            ASSERT_EQ(search.TwoPegDistance(static_cast<int>(i), mask),
+                                      plain[TwoPegPosition(c.pairs[i], mask, k)])
+                                << "pair " << i << ", mask " << mask;
+                        }
                     }
                 }
             }
