@@ -461,10 +461,10 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
     // The blocks go through three stages a batch at a time. A batch's own
     // lines (and flags) are fetched first; one batch later, with its lines
     // in the cache, its layer's positions and the crossings they need are
-    // found, and only the lines of the blocks they cross into are fetched
-    // (most of a block's positions allow no crossing: fetching every
-    // neighbour block's line spent most of the memory traffic on lines never
-    // used); one batch later still it is expanded.
+    // found, and only the lines of the blocks they cross into are fetched,
+    // not those of every neighbour (a crossing needs a position whose disks
+    // 1..4 all keep off both its pegs, which a block's layer often lacks);
+    // one batch later still it is expanded.
     struct Work {
         std::uint64_t block;
         BlockMasks layer;

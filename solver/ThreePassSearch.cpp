@@ -264,8 +264,10 @@ double EstimatedSeconds(int n, int depth, int threads) {
     if (n <= 1) return 0;
     depth = ClampDepth(n, depth);
     // 20 disks by slices: searches of 4^18 positions took 1,151 to 1,179 s on
-    // two threads, about 17 ns a position; one thread took about 1.3 times as long.
-    const double perPosition = threads == 1 ? 22e-9 : 17e-9;
+    // two threads, about 17 ns a position; one thread took about 1.3 times as
+    // long. The engine since then ran the same layers of a 4^18 search 2.2
+    // times as fast: about 8 ns a position.
+    const double perPosition = threads == 1 ? 10e-9 : 8e-9;
     // The way back re-runs about one search per level, each only part way.
     const double searches = PlannedSolveSearches(n, depth) + depth + 1;
     return searches * std::ldexp(1.0, 2 * (n - 1 - depth)) * perPosition;
