@@ -327,8 +327,8 @@ private:
     std::uint64_t m_peakBytes = 0;
     // Below this a layer costs less than starting threads would.
     std::size_t m_parallelFrom = std::size_t{1} << 10;
-    // Smaller parts are expanded in the order found: sorting costs more than
-    // it saves while their marks are few.
+    // Smaller parts are expanded in the order found: their blocks are too
+    // few, and too far apart, for the order to save what the sort costs.
     std::size_t m_sortFrom = std::size_t{1} << 12;
     std::function<bool(std::int32_t)> m_enough;
     std::function<bool()> m_stop;
