@@ -150,7 +150,8 @@ inline void FindCrossings(std::uint64_t block, Position outerLow, Crossings& c) 
 }
 
 // Sorts a layer's blocks by address, by 11 bits at a time from the lowest.
-void SortBlocks(std::vector<std::uint64_t>& blocks, std::vector<std::uint64_t>& scratch, int bits) {
+void RadixSortBlocks(std::vector<std::uint64_t>& blocks, std::vector<std::uint64_t>& scratch,
+                     int bits) {
     constexpr int kDigit = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kDigit;
     scratch.resize(blocks.size());
@@ -249,7 +250,7 @@ void LayeredSearch::SortBlocks(std::vector<std::uint64_t>& blocks,
     // marks are 8,192 huge pages, four times what the processor's table of
     // pages holds).
     if (blocks.size() < m_sortFrom) return;
-    pz::solver::SortBlocks(blocks, scratch, static_cast<int>(std::bit_width(BlockCount(m_k) - 1)));
+    RadixSortBlocks(blocks, scratch, static_cast<int>(std::bit_width(BlockCount(m_k) - 1)));
 }
 
 LayeredSearch::LayeredSearch(int k, int threads, Exchange* exchange)
@@ -426,7 +427,7 @@ std::uint64_t LayeredSearch::LayerMask(const std::uint64_t* words, int value) {
 template <bool Ranked>
 [[gnu::always_inline]] inline bool LayeredSearch::List(std::uint8_t parity,
                                                        std::uint64_t block) const {
-    std::uint8_t& flags = m_listed[ListIndex(Ranked ? Local(block) : block)];
+    std::uint8_t& flags = m_listed[FlagIndex<Ranked>(block)];
     if ((flags & parity) != 0) return false;
     flags |= parity;
     return true;
@@ -492,7 +493,7 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
             Work& w = fill[filled++];
             w.block = begin[i];
             __builtin_prefetch(Line<Ranked>(w.block), 1);
-            __builtin_prefetch(&listed[ListIndex(Ranked ? Local(w.block) : w.block)], 1);
+            __builtin_prefetch(&listed[FlagIndex<Ranked>(w.block)], 1);
         }
         for (int i = 0; i < found; ++i) {
             Work& w = find[i];
@@ -520,13 +521,10 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
                 w.target[j] = target;
                 w.targetPegs[j] = crossings.targetPegs[j];
                 gaps |= 1U << j;
-                // (Another rank's target is fetched from this rank's marks in
-                // vain, but harmlessly: a prefetch never faults.)
+                // (Another rank's target is fetched from this rank's marks and
+                // flags in vain, but harmlessly: a prefetch never faults.)
                 __builtin_prefetch(Line<Ranked>(target), 1);
-                if constexpr (Ranked) {
-                    if (m_partRank[target >> m_partShift] != m_rank) continue;
-                }
-                __builtin_prefetch(&listed[ListIndex(Ranked ? Local(target) : target)], 1);
+                __builtin_prefetch(&listed[FlagIndex<Ranked>(target)], 1);
             }
             w.gaps = gaps;
             w.pegs = crossings.pegs;
@@ -539,8 +537,7 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
             // Out of the layer being expanded: it may be listed again two
             // layers on. (Here, not in a loop of its own after the layer:
             // its flags' line is in the cache now.)
-            listed[ListIndex(Ranked ? Local(w.block) : w.block)] &=
-                static_cast<std::uint8_t>(~expanding);
+            listed[FlagIndex<Ranked>(w.block)] &= static_cast<std::uint8_t>(~expanding);
             const BlockMasks inside = StepsInsideBlock(w.layer);
             // Fewer branches than positions: each is a guess the processor
             // often gets wrong.
@@ -588,7 +585,7 @@ void LayeredSearch::ExpandRange(const std::uint64_t* begin, const std::uint64_t*
                 if ((freshA | freshB) != 0) list(target);
             }
         }
-        if (filled == 0 && found == 0 && expanded == 0 && at >= size) break;
+        if (filled == 0 && found == 0 && expanded == 0) break;
     }
 }
 

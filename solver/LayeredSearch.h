@@ -235,6 +235,11 @@ private:
         return std::uint64_t{m_partLocal[block >> m_partShift]} << m_partShift |
                (block & m_partMask);
     }
+    // Of a block: where its flags lie.
+    template <bool Ranked>
+    std::uint64_t FlagIndex(std::uint64_t block) const {
+        return ListIndex(Ranked ? Local(block) : block);
+    }
     template <bool Ranked>
     std::uint64_t* Line(std::uint64_t block) const {
         if constexpr (Ranked) return &m_marks[Local(block) * 8];

@@ -1,7 +1,6 @@
 #include "solver/SearchSpace.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "solver/Checkpoint.h"
@@ -9,10 +8,6 @@
 #include "solver/WholeSpace.h"
 
 namespace pz::solver {
-
-namespace {
-
-}  // namespace
 
 std::uint64_t SpecFingerprint(const SearchSpec& spec) {
     Checksum sum;

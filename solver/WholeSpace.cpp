@@ -1,8 +1,6 @@
 #include "solver/WholeSpace.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
