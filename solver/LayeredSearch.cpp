@@ -718,24 +718,39 @@ void LayeredSearch::ExpandLayerAs(Layer& frontier, Layer& next, std::int32_t nex
     }
 }
 
-LayeredSearch::End LayeredSearch::EndAfterLayer(std::int32_t distance, std::uint64_t blocks,
+LayeredSearch::Agreed LayeredSearch::ThisLayer(std::size_t blocks,
+                                               const std::vector<Position>& watch,
+                                               bool toTheEnd) {
+    Agreed mine;
+    mine.blocks = blocks;
+    mine.asked = m_ask ? m_ask() : 0;
+    // Each watched position is counted by the rank that holds it.
+    if (!toTheEnd && !watch.empty()) {
+        mine.watched = static_cast<std::uint64_t>(std::count_if(
+            watch.begin(), watch.end(), [&](Position w) { return MarkOf(w) != 3; }));
+    }
+    if (!m_ranked) return mine;
+    const auto started = std::chrono::steady_clock::now();
+    const Agreed all = ShareFound(mine);
+    m_traffic.exchangeSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return all;
+}
+
+LayeredSearch::End LayeredSearch::EndAfterLayer(std::int32_t distance, const Agreed& agreed,
                                                 bool seedsLeft, const std::vector<Position>& watch,
                                                 bool toTheEnd) {
-    if (blocks == 0 && !seedsLeft) return End::NothingLeft;
+    // Asked after every layer, the last one included, so that the ranks can
+    // agree on it with what they share anyway; a stop on the last layer is
+    // a stop too, and a resumption there ends at once.
+    if (m_stop && m_stop(agreed.asked)) return End::Stopped;
+    if (agreed.blocks == 0 && !seedsLeft) return End::NothingLeft;
     if (!toTheEnd) {
-        bool found = false;
-        if (watch.empty()) {
-            found = m_twoPegFound.load() == static_cast<std::uint64_t>(m_pairCount) << m_k;
-        } else {
-            // Each watched position is counted by the rank that holds it.
-            std::uint64_t reached = static_cast<std::uint64_t>(std::count_if(
-                watch.begin(), watch.end(), [&](Position w) { return MarkOf(w) != 3; }));
-            if (m_ranked) AllReduceSum({&reached, 1});
-            found = reached == watch.size();
-        }
+        const bool found =
+            watch.empty() ? m_twoPegFound.load() == static_cast<std::uint64_t>(m_pairCount) << m_k
+                          : agreed.watched == watch.size();
         if (found) return End::Found;
     }
-    if (m_stop && m_stop()) return End::Stopped;
     if (m_enough && m_enough(distance)) return End::Enough;
     return End::No;
 }
@@ -894,23 +909,17 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
         }
         std::size_t size = 0;  // blocks in the frontier
         for (const auto& part : frontier) size += part.size();
-        std::uint64_t everyRank = size;  // and in the other ranks' frontiers
-        if (m_ranked) {
-            const auto started = std::chrono::steady_clock::now();
-            everyRank = ShareFound(size);
-            m_traffic.exchangeSeconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        }
+        const Agreed agreed = ThisLayer(size, watch, toTheEnd);
         m_peakBytes = std::max(m_peakBytes, Bytes(frontier, next));
         m_here = &frontier;
         m_hereDistance = distance;
-        const End end = EndAfterLayer(distance, everyRank, seed < seeds.size(), watch, toTheEnd);
+        const End end = EndAfterLayer(distance, agreed, seed < seeds.size(), watch, toTheEnd);
         m_here = nullptr;
         if (end != End::No) {
             m_stopped = end == End::Stopped;
             break;
         }
-        if (everyRank == 0) {
+        if (agreed.blocks == 0) {
             distance = seeds[seed].distance;
             continue;
         }
@@ -937,32 +946,34 @@ void LayeredSearch::ShareResults() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-std::uint64_t LayeredSearch::ShareFound(std::uint64_t blocks) {
+LayeredSearch::Agreed LayeredSearch::ShareFound(const Agreed& mine) {
     // Each rank finds the kept distances of its own blocks; sent to every
     // other rank after each layer, they make every rank's tables whole
     // between two layers, as one process's are: the callbacks may read
-    // them, and they count what is found alike everywhere. The count of
-    // blocks in the layer goes first, in the same call.
+    // them, and they count what is found alike everywhere. What the ranks
+    // must agree on goes first, in the same message.
     const auto bytes = m_found.size() * sizeof(Found);
     std::vector<Exchange::Buffer> out(static_cast<std::size_t>(m_exchange->size()));
     for (auto& buffer : out) {
-        buffer.resize(sizeof blocks + bytes);
-        std::memcpy(buffer.data(), &blocks, sizeof blocks);
-        if (bytes > 0) std::memcpy(buffer.data() + sizeof blocks, m_found.data(), bytes);
+        buffer.resize(sizeof mine + bytes);
+        std::memcpy(buffer.data(), &mine, sizeof mine);
+        if (bytes > 0) std::memcpy(buffer.data() + sizeof mine, m_found.data(), bytes);
     }
     m_found.clear();
-    m_traffic.bytesSent += (sizeof blocks + bytes) * (out.size() - 1);
-    std::uint64_t everyRank = 0;
+    m_traffic.bytesSent += (sizeof mine + bytes) * (out.size() - 1);
+    Agreed all;
     const std::vector<Exchange::Buffer> received = m_exchange->AllToAll(std::move(out));
     for (std::size_t from = 0; from < received.size(); ++from) {
         const Exchange::Buffer& in = received[from];
-        if (in.size() < sizeof blocks || (in.size() - sizeof blocks) % sizeof(Found) != 0)
+        if (in.size() < sizeof mine || (in.size() - sizeof mine) % sizeof(Found) != 0)
             throw std::runtime_error("a rank sent part of a distance");
-        std::uint64_t theirs = 0;
+        Agreed theirs;
         std::memcpy(&theirs, in.data(), sizeof theirs);
-        everyRank += theirs;
+        all.blocks += theirs.blocks;
+        all.asked |= theirs.asked;
+        all.watched += theirs.watched;
         if (static_cast<int>(from) == m_rank) continue;  // its own finds are in already
-        for (std::size_t at = sizeof blocks; at < in.size(); at += sizeof(Found)) {
+        for (std::size_t at = sizeof mine; at < in.size(); at += sizeof(Found)) {
             Found f;
             std::memcpy(&f, in.data() + at, sizeof f);
             if (f.pair < 0 || f.pair >= m_pairCount || f.mask >= TwoPegCount())
@@ -973,7 +984,7 @@ std::uint64_t LayeredSearch::ShareFound(std::uint64_t blocks) {
             m_twoPegFound.fetch_add(1, std::memory_order_relaxed);
         }
     }
-    return everyRank;
+    return all;
 }
 
 int LayeredSearch::AgreedLeast(int i) {

@@ -67,17 +67,19 @@ public:
 
     // With an exchange (that outlives this), this rank's share of the space
     // of k disks; every call below is then collective: each rank makes it
-    // alike, with the same seeds, pairs and watched positions, and the stop
-    // and enough callbacks must answer alike on every rank.
+    // alike, with the same seeds, pairs and watched positions, and the
+    // enough callback must answer alike on every rank (the stop callback is
+    // given what the ranks agreed).
     LayeredSearch(int k, int threads = 0, Exchange* exchange = nullptr);
 
     // Breadth-first search where each seed starts at its distance (seeds
     // sorted by distance), keeping full distances on up to two peg pairs.
-    // It ends after a complete layer by one rule (EndAfterLayer): nothing is
-    // left to reach; or, without toTheEnd, what it looks for is found (every
-    // position on the pairs has its distance, or, when watch is not empty,
-    // every watched position is reached); or the stop callback, then the
-    // enough callback, says so.
+    // It ends after a complete layer by one rule (EndAfterLayer): the stop
+    // callback says so (asked after every layer, the last included); or
+    // nothing is left to reach; or, without toTheEnd, what it looks for is
+    // found (every position on the pairs has its distance, or, when watch
+    // is not empty, every watched position is reached); or the enough
+    // callback says so.
     void Run(const std::vector<Seed>& seeds, const std::vector<PegPair>& pairs,
              const std::vector<Position>& watch = {}, bool toTheEnd = false);
 
@@ -124,9 +126,15 @@ public:
 
     // Asked after each complete layer (its distance); true ends the run.
     void SetEnough(std::function<bool(std::int32_t)> enough) { m_enough = std::move(enough); }
-    // Asked after each complete layer; true ends the run unfinished, and
-    // stopped() says so.
-    void SetStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+    // After each complete layer: `ask` says what this process wants (bits of
+    // its own choosing, such as "stop" or "write the layer"), and `stop` is
+    // given the bits every rank asked for, or-ed (one process: its own),
+    // and returns true to end the run unfinished, which stopped() then says.
+    // The ranks' bits travel with what they share after each layer anyway.
+    void SetStop(std::function<std::uint64_t()> ask, std::function<bool(std::uint64_t)> stop) {
+        m_ask = std::move(ask);
+        m_stop = std::move(stop);
+    }
     bool stopped() const { return m_stopped; }
 
     // Layers listing fewer blocks (of 256 positions) than this are expanded by
@@ -186,8 +194,15 @@ public:
 private:
     // Why a run ends after a layer, if it does.
     enum class End { No, NothingLeft, Found, Stopped, Enough };
-    // blocks: listed in the layer, by every rank.
-    End EndAfterLayer(std::int32_t distance, std::uint64_t blocks, bool seedsLeft,
+    // What the ranks agree on after each layer, each rank's part summed (the
+    // asked bits or-ed).
+    struct Agreed {
+        std::uint64_t blocks = 0;   // listed in the layer
+        std::uint64_t asked = 0;    // the stop callback's bits
+        std::uint64_t watched = 0;  // watched positions reached
+    };
+    Agreed ThisLayer(std::size_t blocks, const std::vector<Position>& watch, bool toTheEnd);
+    End EndAfterLayer(std::int32_t distance, const Agreed& agreed, bool seedsLeft,
                       const std::vector<Position>& watch, bool toTheEnd);
     // One layer as one list of blocks per thread, each block listed once.
     using Layer = std::vector<std::vector<std::uint64_t>>;
@@ -199,9 +214,9 @@ private:
     // The count reached, over every rank.
     void ShareResults();
     // Sends the kept distances this rank found in the layer to every other
-    // rank, and takes theirs; with them the blocks each lists (`blocks`
-    // here), whose sum it returns.
-    std::uint64_t ShareFound(std::uint64_t blocks);
+    // rank, and takes theirs; with them this rank's part of what the ranks
+    // agree on (`mine`), whose sum over all it returns.
+    Agreed ShareFound(const Agreed& mine);
     // Clean marks and lists, the pairs' distances unknown.
     void Start(const std::vector<PegPair>& pairs);
     // The layers from `distance` on, whose blocks `frontier` lists, the
@@ -336,7 +351,8 @@ private:
     // few, and too far apart, for the order to save what the sort costs.
     std::size_t m_sortFrom = std::size_t{1} << 12;
     std::function<bool(std::int32_t)> m_enough;
-    std::function<bool()> m_stop;
+    std::function<std::uint64_t()> m_ask;
+    std::function<bool(std::uint64_t)> m_stop;
     bool m_stopped = false;
     // While a run waits between two layers: the layer and its distance.
     const Layer* m_here = nullptr;

@@ -120,32 +120,34 @@ void WholeSpace::Run(const SearchSpec& spec, const std::string& name,
     const bool checkpoints = !m_context.checkpointDir.empty();
     const std::uint64_t watchPrint = watch.empty() ? 0 : PositionsPrint(watch);
     m_marksOf.clear();
-    m_search.SetStop([&] {
-        bool stop = m_context.stop && m_context.stop();
-        bool due = checkpoints && SecondsSince(m_context.lastSaved) >= m_context.layerEverySeconds;
-        if (m_context.ranks() > 1) {
-            // A stop on any rank stops them all, and all write their share
-            // of the same layer.
-            std::uint64_t votes[2] = {stop ? 1U : 0U, due ? 1U : 0U};
-            m_context.exchange->AllReduceSum(votes);
-            stop = votes[0] > 0;
-            due = votes[1] > 0;
-        }
-        if (checkpoints && (stop || due)) SaveLayer(spec, name, watchPrint);
-        SearchProgress p;
-        p.layer = m_search.Here().distance;
-        m_context.Tell(p);
-        return stop;
-    });
+    constexpr std::uint64_t kStop = 1, kDue = 2;
+    // A stop on any rank stops them all, and all write their share of the
+    // same layer: the search or-s the ranks' bits.
+    m_search.SetStop(
+        [&] {
+            std::uint64_t asked = 0;
+            if (m_context.stop && m_context.stop()) asked |= kStop;
+            if (checkpoints && SecondsSince(m_context.lastSaved) >= m_context.layerEverySeconds)
+                asked |= kDue;
+            return asked;
+        },
+        [&](std::uint64_t agreed) {
+            const bool stop = (agreed & kStop) != 0;
+            if (checkpoints && agreed != 0) SaveLayer(spec, name, watchPrint);
+            SearchProgress p;
+            p.layer = m_search.Here().distance;
+            m_context.Tell(p);
+            return stop;
+        });
     bool resumed = false;
     try {
         resumed = checkpoints && Resume(spec, name, seeds, watch);
         if (!resumed) m_search.Run(seeds, spec.keep, watch);
     } catch (...) {
-        m_search.SetStop({});
+        m_search.SetStop({}, {});
         throw;
     }
-    m_search.SetStop({});
+    m_search.SetStop({}, {});
     Account();
     if (m_search.stopped()) throw SearchStopped("stopped in " + m_context.Where());
     if (!resumed) {
