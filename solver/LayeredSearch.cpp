@@ -719,22 +719,16 @@ void LayeredSearch::ExpandLayerAs(Layer& frontier, Layer& next, std::int32_t nex
 }
 
 LayeredSearch::Agreed LayeredSearch::ThisLayer(std::size_t blocks,
-                                               const std::vector<Position>& watch,
-                                               bool toTheEnd) {
+                                               const std::vector<Position>& watch, bool toTheEnd) {
     Agreed mine;
     mine.blocks = blocks;
     mine.asked = m_ask ? m_ask() : 0;
     // Each watched position is counted by the rank that holds it.
     if (!toTheEnd && !watch.empty()) {
-        mine.watched = static_cast<std::uint64_t>(std::count_if(
-            watch.begin(), watch.end(), [&](Position w) { return MarkOf(w) != 3; }));
+        mine.watched = static_cast<std::uint64_t>(
+            std::count_if(watch.begin(), watch.end(), [&](Position w) { return MarkOf(w) != 3; }));
     }
-    if (!m_ranked) return mine;
-    const auto started = std::chrono::steady_clock::now();
-    const Agreed all = ShareFound(mine);
-    m_traffic.exchangeSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return all;
+    return m_ranked ? ShareFound(mine) : mine;
 }
 
 LayeredSearch::End LayeredSearch::EndAfterLayer(std::int32_t distance, const Agreed& agreed,
@@ -952,6 +946,7 @@ LayeredSearch::Agreed LayeredSearch::ShareFound(const Agreed& mine) {
     // between two layers, as one process's are: the callbacks may read
     // them, and they count what is found alike everywhere. What the ranks
     // must agree on goes first, in the same message.
+    const auto started = std::chrono::steady_clock::now();
     const auto bytes = m_found.size() * sizeof(Found);
     std::vector<Exchange::Buffer> out(static_cast<std::size_t>(m_exchange->size()));
     for (auto& buffer : out) {
@@ -984,6 +979,8 @@ LayeredSearch::Agreed LayeredSearch::ShareFound(const Agreed& mine) {
             m_twoPegFound.fetch_add(1, std::memory_order_relaxed);
         }
     }
+    m_traffic.exchangeSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return all;
 }
 

@@ -23,13 +23,13 @@ std::byte ByteOf(int c, int from, int to, std::size_t i) {
 // The length of what `from` sends `to` in case `c`.
 std::size_t LengthOf(int c, int from, int to, int ranks) {
     switch (c) {
-        case 0: return 0;
-        case 1: return static_cast<std::size_t>(from * 7 + to + 1);
-        case 2: return 4070 + static_cast<std::size_t>(from * ranks + to) * 3;
-        case 3: return from == 0 && to == ranks - 1 ? 4097 : 16;  // one pair sends more
-        case 4: return from == ranks - 1 ? 0 : 100'000 + static_cast<std::size_t>(to) * 1000;
-        case 5: return 300'000 + static_cast<std::size_t>(from * 17 + to);
-        default: return static_cast<std::size_t>((c * 1009 + from * 4093 + to * 37) % 9000);
+    case 0: return 0;
+    case 1: return static_cast<std::size_t>(from * 7 + to + 1);
+    case 2: return 4070 + static_cast<std::size_t>(from * ranks + to) * 3;
+    case 3: return from == 0 && to == ranks - 1 ? 4097 : 16;  // one pair sends more
+    case 4: return from == ranks - 1 ? 0 : 100'000 + static_cast<std::size_t>(to) * 1000;
+    case 5: return 300'000 + static_cast<std::size_t>(from * 17 + to);
+    default: return static_cast<std::size_t>((c * 1009 + from * 4093 + to * 37) % 9000);
     }
 }
 
@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
                 for (std::size_t i = 0; same && i < bytes.size(); ++i)
                     same = bytes[i] == ByteOf(c, from, me, i);
                 if (!same) {
-                    std::fprintf(stderr, "rank %d, case %d: from rank %d, %zu bytes (%zu sent) "
-                                 "not as sent\n", me, c, from, bytes.size(), want);
+                    std::fprintf(stderr,
+                                 "rank %d, case %d: from rank %d, %zu bytes (%zu sent) "
+                                 "not as sent\n",
+                                 me, c, from, bytes.size(), want);
                     ++faults;
                 }
             }
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
                          static_cast<unsigned long long>(sums[1]));
             ++faults;
         }
-        std::uint64_t least[2] = {100 - static_cast<std::uint64_t>(me), static_cast<std::uint64_t>(me)};
+        std::uint64_t least[2] = {100 - static_cast<std::uint64_t>(me),
+                                  static_cast<std::uint64_t>(me)};
         exchange.AllReduceMin(least);
         if (least[0] != 101 - n || least[1] != 0) {
             std::fprintf(stderr, "rank %d: least %llu %llu\n", me,
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
                          static_cast<unsigned long long>(least[1]));
             ++faults;
         }
-        if (faults == 0) std::printf("rank %d of %d: every buffer and reduction as sent\n", me, ranks);
+        if (faults == 0)
+            std::printf("rank %d of %d: every buffer and reduction as sent\n", me, ranks);
         return faults == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "exchange check: %s\n", e.what());
