@@ -71,11 +71,18 @@ TEST(RecordLogNotices, ADamagedTailSetAsideIsToldWithWhereItWent) {
     EXPECT_TRUE(text.contains(QStringLiteral("第 13 行")));
 }
 
-TEST(RecordLogNotices, OnlyALongWaitShowsInTheStatusBarAndTheSaveClearsIt) {
+// The notices of a main window, with dialogs that only note what they show.
+class RecordLogNoticesInAWindow : public ::testing::Test {
+protected:
+    RecordLogNoticesInAWindow() { notices.SetWindow(&window); }
+    QString StatusText() const { return window.statusBar()->currentMessage(); }
+
     FakeDialogs dialogs;
     QMainWindow window;
-    RecordLogNotices notices(dialogs, QStringLiteral("record.txt"));
-    notices.SetWindow(&window);
+    RecordLogNotices notices{dialogs, QStringLiteral("record.txt")};
+};
+
+TEST_F(RecordLogNoticesInAWindow, OnlyALongWaitShowsInTheStatusBarAndTheSaveClearsIt) {
     records::SaveReport saved;
     saved.result = records::SaveResult::Saved;
 
@@ -84,33 +91,29 @@ TEST(RecordLogNotices, OnlyALongWaitShowsInTheStatusBarAndTheSaveClearsIt) {
     QTest::qWait(300);
     notices.OnSaved(saved, 0);
     QTest::qWait(RecordLogNotices::kWaitShownAfterMs + 300);
-    EXPECT_EQ(window.statusBar()->currentMessage(), QString());
+    EXPECT_EQ(StatusText(), QString());
 
     // A long one: the status bar says so until the save is done.
     notices.OnWaiting();
     QTest::qWait(RecordLogNotices::kWaitShownAfterMs + 300);
-    EXPECT_EQ(window.statusBar()->currentMessage(), notices.WaitingText());
+    EXPECT_EQ(StatusText(), notices.WaitingText());
     notices.OnSaved(saved, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.statusBar()->currentMessage(), QString());
+    EXPECT_EQ(StatusText(), QString());
     EXPECT_TRUE(dialogs.reports.isEmpty());
 }
 
-TEST(RecordLogNotices, ALogThatStopsEarlyIsToldInTheStatusBar) {
-    FakeDialogs dialogs;
-    QMainWindow window;
-    RecordLogNotices notices(dialogs, QStringLiteral("record.txt"));
-    notices.SetWindow(&window);
+TEST_F(RecordLogNoticesInAWindow, ALogThatStopsEarlyIsToldInTheStatusBar) {
     records::LoadOutcome whole;
     notices.ReportLoad(whole);
-    EXPECT_EQ(window.statusBar()->currentMessage(), QString());
+    EXPECT_EQ(StatusText(), QString());
     records::LoadOutcome early;
     early.reason = records::StopReason::TotalMismatch;
     early.failed.startLine = 25;
     early.failed.t = 11;
     early.failed.replayed = 10;
     notices.ReportLoad(early);
-    const QString text = window.statusBar()->currentMessage();
+    const QString text = StatusText();
     EXPECT_TRUE(text.contains(QStringLiteral("第 25 行"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("recorded 11, replayed 10"))) << text.toStdString();
     EXPECT_TRUE(dialogs.reports.isEmpty());

@@ -255,6 +255,28 @@ TEST(DamagedTail, ALogThatIsNoRecordAtAllIsSetAsideWhole) {
     EXPECT_EQ(test::ReadFile(path), test::kWorkedExample);
 }
 
+// Two games saved by the game's log, one after the other, into a log that
+// `make` has set up first (as a directory, read-only, ...); the first save is
+// done when it is made.
+struct TwoSaves {
+    explicit TwoSaves(const std::function<void(const std::string&)>& make) {
+        make(path);
+        log.SetListener(&listener);
+        log.SaveRecord(first);
+        log.WaitForSaves();
+    }
+    void SaveSecond() {
+        log.SaveRecord(second);
+        log.WaitForSaves();
+    }
+    TempDir dir;
+    const std::string path = dir / "record.txt";
+    const engine::PuzzleState first = OneDiskWalk(0);
+    const engine::PuzzleState second = OneDiskWalk(1);
+    NotingListener listener;
+    BackgroundRecordLog log{std::make_unique<FileRecordLog>(path)};
+};
+
 // A game priced with a best count that another program has lowered since
 // would not replay behind the log's records and would hide every later one:
 // it is not written, and the report says why.
@@ -298,32 +320,22 @@ TEST(FailedSaves, TheReasonIsToldAndTheRecordReachesTheUnsavedFileAtTheEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir / "record.txt";
-        c.make(path);
-        const engine::PuzzleState first = OneDiskWalk(0);
-        const engine::PuzzleState second = OneDiskWalk(1);
-        NotingListener listener;
-        BackgroundRecordLog log(std::make_unique<FileRecordLog>(path));
-        log.SetListener(&listener);
-        log.SaveRecord(first);
-        log.WaitForSaves();
-        EXPECT_EQ(listener.last.result, c.result);
-        EXPECT_EQ(listener.last.Reason(), c.reason);
-        EXPECT_EQ(listener.kept.load(), 1);
+        TwoSaves saves(c.make);
+        EXPECT_EQ(saves.listener.last.result, c.result);
+        EXPECT_EQ(saves.listener.last.Reason(), c.reason);
+        EXPECT_EQ(saves.listener.kept.load(), 1);
         // The next save tries the kept record again, before its own.
-        log.SaveRecord(second);
-        log.WaitForSaves();
-        EXPECT_EQ(listener.kept.load(), 2);
+        saves.SaveSecond();
+        EXPECT_EQ(saves.listener.kept.load(), 2);
 
-        const BackgroundRecordLog::Finished end = log.Finish(std::chrono::seconds(20));
+        const BackgroundRecordLog::Finished end = saves.log.Finish(std::chrono::seconds(20));
         EXPECT_FALSE(end.abandoned);
         EXPECT_EQ(end.unsaved, 2);
         ASSERT_NE(end.unsavedFile, "");
         EXPECT_EQ(std::filesystem::path(end.unsavedFile).filename().string().rfind(
                       "record.txt.unsaved-", 0),
                   0u);
-        EXPECT_EQ(test::ReadFile(end.unsavedFile), RecordOf(first) + RecordOf(second));
+        EXPECT_EQ(test::ReadFile(end.unsavedFile), RecordOf(saves.first) + RecordOf(saves.second));
         const LoadOutcome out = Load(end.unsavedFile);
         EXPECT_EQ(out.reason, StopReason::EndOfFile);
         EXPECT_EQ(out.passed, 2);
@@ -333,24 +345,14 @@ TEST(FailedSaves, TheReasonIsToldAndTheRecordReachesTheUnsavedFileAtTheEnd) {
 // A record kept after a failure lands with the next save once the cause is
 // gone, in the order the games were won, and nothing is left for the end.
 TEST(FailedSaves, AKeptRecordLandsWithTheNextSaveOnceTheLogCanBeWritten) {
-    TempDir dir;
-    const std::string path = dir / "record.txt";
-    ::mkdir(path.c_str(), 0755);
-    const engine::PuzzleState first = OneDiskWalk(0);
-    const engine::PuzzleState second = OneDiskWalk(1);
-    NotingListener listener;
-    BackgroundRecordLog log(std::make_unique<FileRecordLog>(path));
-    log.SetListener(&listener);
-    log.SaveRecord(first);
-    log.WaitForSaves();
-    EXPECT_EQ(listener.kept.load(), 1);
-    ::rmdir(path.c_str());
-    log.SaveRecord(second);
-    log.WaitForSaves();
-    EXPECT_EQ(listener.kept.load(), 0);
-    EXPECT_TRUE(listener.last.saved());
-    EXPECT_EQ(test::ReadFile(path), RecordOf(first) + RecordOf(second));
-    EXPECT_EQ(log.Finish(std::chrono::seconds(20)).unsaved, 0);
+    TwoSaves saves([](const std::string& p) { ::mkdir(p.c_str(), 0755); });
+    EXPECT_EQ(saves.listener.kept.load(), 1);
+    ::rmdir(saves.path.c_str());
+    saves.SaveSecond();
+    EXPECT_EQ(saves.listener.kept.load(), 0);
+    EXPECT_TRUE(saves.listener.last.saved());
+    EXPECT_EQ(test::ReadFile(saves.path), RecordOf(saves.first) + RecordOf(saves.second));
+    EXPECT_EQ(saves.log.Finish(std::chrono::seconds(20)).unsaved, 0);
 }
 
 // Writes into new files stall for good: a save of a large log that the end
