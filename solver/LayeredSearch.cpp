@@ -26,6 +26,9 @@ constexpr int kWordBits = 6;
 constexpr int kInnerDisks = 3;
 // Frontier entries whose neighbours are fetched together.
 constexpr int kBatch = 16;
+// Letters of another thread's mail whose lines are fetched ahead of the one
+// being marked.
+constexpr std::size_t kMailAhead = 24;
 
 // In a pair of mark words, bit i is the position whose disks 1..3 stand on
 // the pegs of the 2-bit fields of i. The mask of the positions whose pegs
@@ -593,9 +596,25 @@ template <bool Ranked>
 void LayeredSearch::ReadMail(std::int32_t nextDistance, int me, std::vector<std::uint64_t>& own) {
     const int value = nextDistance % 3;
     const std::uint8_t listing = ParityFlag(nextDistance);
+    std::uint8_t* const listed = m_listed.get();
     for (auto& from : m_mail) {
         auto& letters = from[static_cast<std::size_t>(me)];
-        for (const Mail& m : letters) {
+        const std::size_t count = letters.size();
+        // The letters land all over the marks, as the crossings of a layer
+        // do: without their lines fetched ahead, each waits on memory alone,
+        // and with many threads (where most crossings are mailed) that wait
+        // was as long as the expansion itself.
+        for (std::size_t i = 0; i < std::min(count, kMailAhead); ++i) {
+            __builtin_prefetch(Line<Ranked>(letters[i].pair >> 2), 1);
+            __builtin_prefetch(&listed[FlagIndex<Ranked>(letters[i].pair >> 2)], 1);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kMailAhead < count) {
+                const std::uint64_t ahead = letters[i + kMailAhead].pair >> 2;
+                __builtin_prefetch(Line<Ranked>(ahead), 1);
+                __builtin_prefetch(&listed[FlagIndex<Ranked>(ahead)], 1);
+            }
+            const Mail& m = letters[i];
             const std::uint64_t block = m.pair >> 2;
             const std::uint64_t fresh =
                 MarkWords(Line<Ranked>(block) + 2 * (m.pair & 3), m.want, value);

@@ -120,6 +120,7 @@ BENCHMARK(BM_SliceSearch)
     ->Args({15, 1})
     ->Args({15, 2})
     ->Args({16, 2})
+    ->Args({16, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -560,7 +560,8 @@ TEST(LayeredSearch, MarksMatchAPlainSearchForEveryDiskCountThreadCountAndSeeds) 
             const std::vector<int> plain = PlainFromSeeds(k, seeds);
             const auto reachable = static_cast<std::uint64_t>(
                 std::count_if(plain.begin(), plain.end(), [](int d) { return d >= 0; }));
-            for (int threads : {1, 2, 3}) {
+            // With 8 threads most crossings go to another thread's mail.
+            for (int threads : {1, 2, 3, 8}) {
                 // Large layers are expanded in address order; here every one.
                 for (bool sorted : {false, true}) {
                     SCOPED_TRACE(::testing::Message() << c.name << ", k=" << k << ", " << threads
