@@ -29,6 +29,9 @@ constexpr int kBatch = 16;
 // Letters of another thread's mail whose lines are fetched ahead of the one
 // being marked.
 constexpr std::size_t kMailAhead = 24;
+// The block index's bit where the pegs of the three disks that deal a
+// layer's blocks to the threads begin: disk 9 (disk 5 is bit 0).
+constexpr int kOwnerShift = 8;
 
 // In a pair of mark words, bit i is the position whose disks 1..3 stand on
 // the pegs of the 2-bit fields of i. The mask of the positions whose pegs
@@ -295,6 +298,11 @@ LayeredSearch::LayeredSearch(int k, int threads, Exchange* exchange)
     ::madvise(marks, allocated, MADV_HUGEPAGE);
     m_marks.reset(static_cast<std::uint64_t*>(marks));
     m_listed = std::make_unique<std::uint8_t[]>(m_blocks);
+    // The threads share a layer by the pegs of disks 9, 10 and 11 where the
+    // space has them (and a rank's parts, cut by larger disks still, leave
+    // them whole), or else of the largest three below the parts.
+    const int ownerRoom = (m_ranked ? m_partShift : std::countr_zero(m_blocks)) - 6;
+    m_ownerShift = std::max(0, std::min(kOwnerShift, ownerRoom));
     m_mail.resize(static_cast<std::size_t>(m_threads));
     for (auto& out : m_mail) out.resize(static_cast<std::size_t>(m_threads));
     m_sortScratch.resize(static_cast<std::size_t>(m_threads));
@@ -338,17 +346,28 @@ void LayeredSearch::KeepPairs(const std::vector<PegPair>& pairs) {
 }
 
 int LayeredSearch::Owner(std::uint64_t block) const {
-    // Disk 5's peg first, then disks 6 and 7: with two threads, pegs 0 and 1
-    // against pegs 2 and 3. Disk 5 steps between pegs 1 and 2 in about one
-    // step in a hundred, and either half holds about as much of each layer.
-    const std::uint64_t v = (block & 3) << 4 | ((block >> 2) & 15);
+    // Three disks' pegs, the smallest of them first: with two threads, its
+    // pegs 0 and 1 against pegs 2 and 3. A step of any other disk stays in
+    // its thread, fetched ahead with the layer; a step of one of these three
+    // goes to another thread's mail. Owned by disks 5 to 7, as first written,
+    // most crossings went by mail with many threads, since disk 5 moves most
+    // often: a search of 4^16 positions on 15 threads took 17.6 s against
+    // 8.0 s by disks 9 to 11, and larger disks still gained nothing more.
+    // Slower disks could leave the shares uneven where a layer is small and
+    // young, but the large layers that hold the work are even enough: on
+    // two threads the same search took 33.7 s against 39.9 s.
+    const std::uint64_t bits = block >> m_ownerShift;
+    const std::uint64_t v = (bits & 3) << 4 | ((bits >> 2) & 15);
     return static_cast<int>((v * static_cast<std::uint64_t>(m_threads)) >> 6);
 }
 
 std::uint64_t LayeredSearch::ListIndex(std::uint64_t block) const {
     // Blocks of one owner side by side, so that owners write apart.
     if (m_blocks < 64) return block;
-    return (block & 63) * (m_blocks >> 6) + (block >> 6);
+    const std::uint64_t low = block & ((std::uint64_t{1} << m_ownerShift) - 1);
+    const std::uint64_t owner = (block >> m_ownerShift) & 63;
+    const std::uint64_t high = block >> (m_ownerShift + 6);
+    return owner * (m_blocks >> 6) + (high << m_ownerShift | low);
 }
 
 Position TwoPegPosition(PegPair pair, std::uint64_t mask, int k) {

@@ -6,8 +6,9 @@
 // (one cache line: the 256 positions that differ only in disks 1..4), each
 // listed once; expanding a block expands every position of it whose mark is
 // the layer's residue, as those of earlier layers find nothing new. With
-// several threads, each owns the blocks of some pegs of disk 5 and alone
-// writes them; a step into another thread's block is mailed to that thread.
+// several threads, each owns the blocks of some pegs of three middle disks
+// and alone writes them; a step into another thread's block is mailed to
+// that thread.
 // With an Exchange of several ranks, the blocks are dealt to the ranks by the
 // pegs of the largest disks (the top bits of the block index): each rank
 // holds the marks and flags of its own parts only, and the steps into
@@ -298,6 +299,8 @@ private:
     std::uint64_t m_partMask = 0;
     std::vector<int> m_partRank;
     std::vector<std::uint32_t> m_partLocal;
+    // Where in a block's index the pegs that choose its thread begin.
+    int m_ownerShift = 0;
     Position m_low;
     std::uint64_t m_markBytes;
     PegPair m_pairs[kMaxPairs] = {};
