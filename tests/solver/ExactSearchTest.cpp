@@ -555,7 +555,9 @@ TEST(LayeredSearch, MarksMatchAPlainSearchForEveryDiskCountThreadCountAndSeeds) 
          }},
     };
     for (const Case& c : cases) {
-        for (int k : {0, 1, 2, 3, 4, 5, 8, 9}) {
+        // From 11 disks on, the threads share a layer by disks 9 to 11; below,
+        // by the largest three that there are.
+        for (int k : {0, 1, 2, 3, 4, 5, 8, 9, 11}) {
             const std::vector<LayeredSearch::Seed> seeds = c.seeds(k);
             const std::vector<int> plain = PlainFromSeeds(k, seeds);
             const auto reachable = static_cast<std::uint64_t>(
