@@ -623,16 +623,14 @@ void LayeredSearch::ReadMail(std::int32_t nextDistance, int me, std::vector<std:
         // do: without their lines fetched ahead, each waits on memory alone,
         // and with many threads (where most crossings are mailed) that wait
         // was as long as the expansion itself.
-        for (std::size_t i = 0; i < std::min(count, kMailAhead); ++i) {
-            __builtin_prefetch(Line<Ranked>(letters[i].pair >> 2), 1);
-            __builtin_prefetch(&listed[FlagIndex<Ranked>(letters[i].pair >> 2)], 1);
-        }
+        auto fetch = [&](std::size_t i) {
+            const std::uint64_t block = letters[i].pair >> 2;
+            __builtin_prefetch(Line<Ranked>(block), 1);
+            __builtin_prefetch(&listed[FlagIndex<Ranked>(block)], 1);
+        };
+        for (std::size_t i = 0; i < std::min(count, kMailAhead); ++i) fetch(i);
         for (std::size_t i = 0; i < count; ++i) {
-            if (i + kMailAhead < count) {
-                const std::uint64_t ahead = letters[i + kMailAhead].pair >> 2;
-                __builtin_prefetch(Line<Ranked>(ahead), 1);
-                __builtin_prefetch(&listed[FlagIndex<Ranked>(ahead)], 1);
-            }
+            if (i + kMailAhead < count) fetch(i + kMailAhead);
             const Mail& m = letters[i];
             const std::uint64_t block = m.pair >> 2;
             const std::uint64_t fresh =
