@@ -1,5 +1,5 @@
 // The best solution this program knows for n disks (0..32), as the game steps
-// through it: the hop plan's single steps (proven minimal up to 20 disks by
+// through it: the hop plan's single steps (proven minimal up to 21 disks by
 // the exact search, the best known beyond), folded into two-peg group jumps
 // wherever a jump costs exactly the steps it replaces, as pz-solve --jumps
 // prints it.

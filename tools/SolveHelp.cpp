@@ -75,7 +75,7 @@ constexpr const char* kUsageAndOptions =
     "time (N = 15 on one thread: 30 to 36 s, against 31 to 32 s over the\n"
     "whole space). Slices are cut again inside slices as deep as the memory\n"
     "needs, each level a quarter of the marks and about four times the\n"
-    "searches (N = 21 at depth 2: 18.7 GiB, about 51 searches of 4^18\n"
+    "searches (N = 21 at depth 2: 18.4 GiB, about 51 searches of 4^18\n"
     "positions). It runs only when its plan fits in the least of the\n"
     "memory the system has available, the address-space limit (ulimit -v)\n"
     "and the control group's memory.max, and says on standard error before\n"
