@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "solver/SearchSpace.h"
+#include "solver/ProgressEstimate.h"
 
 namespace pz::solver {
 

@@ -52,9 +52,9 @@ SlicedSpace::SlicedSpace(int k, std::unique_ptr<SearchSpace> inner, SearchContex
         throw std::invalid_argument("a slice holds the space of one disk fewer");
 }
 
-std::vector<SlicedSpace::Run> SlicedSpace::Schedule(const std::vector<PegPair>& seedPairs,
-                                                    const std::vector<unsigned>& seedSlices,
-                                                    const std::vector<PegPair>& keep) {
+std::vector<SlicedSpace::SliceSearch> SlicedSpace::Schedule(const std::vector<PegPair>& seedPairs,
+                                                            const std::vector<unsigned>& seedSlices,
+                                                            const std::vector<PegPair>& keep) {
     // The slices that hold seeds, and those that hold kept positions.
     unsigned seeded = 0;
     for (std::size_t i = 0; i < seedPairs.size(); ++i) {
@@ -63,7 +63,7 @@ std::vector<SlicedSpace::Run> SlicedSpace::Schedule(const std::vector<PegPair>& 
     }
     unsigned kept = 0;
     for (const PegPair& q : keep) kept |= 1U << q.low | 1U << q.high;
-    std::vector<Run> runs;
+    std::vector<SliceSearch> runs;
     if (seeded == 0 || kept == 0) return runs;
     auto lowest = [](unsigned set) { return __builtin_ctz(set); };
     auto highest = [](unsigned set) { return 31 - __builtin_clz(set); };
@@ -71,18 +71,18 @@ std::vector<SlicedSpace::Run> SlicedSpace::Schedule(const std::vector<PegPair>& 
     // A new search of a slice, with the slice's own seeds and, after the
     // first of a sweep, the entry from the search before.
     auto start = [&](int slice, int before) {
-        Run run{slice, {}, {}};
+        SliceSearch run{slice, {}, {}};
         for (std::size_t i = 0; i < seedPairs.size(); ++i) {
             const PegPair p = seedPairs[i];
             const bool here = (p.low == slice && (seedSlices[i] & 1U) != 0) ||
                               (p.high == slice && (seedSlices[i] & 2U) != 0);
-            if (here) run.sources.push_back({p, -1, static_cast<int>(i), 0});
+            if (here) run.sources.push_back({p, kSpecTable, static_cast<int>(i), 0});
         }
         for (const PegPair& q : keep) {
             if (OnPair(q, slice)) AddPair(run.keep, q);
         }
         if (before >= 0) {
-            Run& previous = runs[static_cast<std::size_t>(before)];
+            SliceSearch& previous = runs[static_cast<std::size_t>(before)];
             const PegPair entry = Beside(previous.slice, slice);
             const int index = AddPair(previous.keep, entry);
             run.sources.push_back({entry, before, index, 1});
@@ -116,7 +116,7 @@ std::vector<SlicedSpace::Run> SlicedSpace::Schedule(const std::vector<PegPair>& 
     return runs;
 }
 
-std::vector<SlicedSpace::Run> SlicedSpace::ScheduleOf(const SearchSpec& spec) const {
+std::vector<SlicedSpace::SliceSearch> SlicedSpace::ScheduleOf(const SearchSpec& spec) const {
     std::vector<PegPair> pairs;
     std::vector<unsigned> slices;
     const std::size_t half = std::size_t{1} << (m_k - 1);
@@ -132,40 +132,41 @@ std::vector<SlicedSpace::Run> SlicedSpace::ScheduleOf(const SearchSpec& spec) co
     return Schedule(pairs, slices, spec.keep);
 }
 
-SearchSpec SlicedSpace::SliceSpec(const SearchSpec& spec, const std::vector<Run>& runs,
-                                  std::size_t r, const std::vector<std::vector<Distances>>& kept) const {
-    const Run& run = runs[r];
+SearchSpec SlicedSpace::SliceSpec(const SearchSpec& spec, const std::vector<SliceSearch>& runs,
+                                  std::size_t r,
+                                  const std::vector<std::vector<Distances>>& kept) const {
+    const SliceSearch& run = runs[r];
     SearchSpec slice;
     slice.name = spec.name + "-" + std::to_string(r);
     slice.keep = run.keep;
     for (const Source& source : run.sources) {
-        if (source.run < 0) {
+        if (source.FromSpec()) {
             const SeedTable& own = spec.seeds[static_cast<std::size_t>(source.index)];
             slice.seeds.push_back({own.pair, Half(own.table, own.pair, run.slice), own.offset});
         } else {
-            slice.seeds.push_back(
-                {source.pair,
-                 kept[static_cast<std::size_t>(source.run)][static_cast<std::size_t>(source.index)],
-                 source.offset});
+            slice.seeds.push_back({source.pair,
+                                   kept[static_cast<std::size_t>(source.search)]
+                                       [static_cast<std::size_t>(source.index)],
+                                   source.offset});
         }
     }
     return slice;
 }
 
 std::vector<std::vector<Distances>> SlicedSpace::SearchAll(const SearchSpec& spec,
-                                                           const std::vector<Run>& runs) {
+                                                           const std::vector<SliceSearch>& runs) {
     std::vector<std::vector<Distances>> kept(runs.size());
-    m_context.levels.push_back({m_label, 0, static_cast<int>(runs.size())});
+    m_context.progress.levels.push_back({m_label, 0, static_cast<int>(runs.size())});
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        m_context.levels.back().index = static_cast<int>(r) + 1;
+        m_context.progress.levels.back().index = static_cast<int>(r) + 1;
         kept[r] = m_inner->SearchOrLoad(m_context, SliceSpec(spec, runs, r, kept));
     }
-    m_context.levels.pop_back();
+    m_context.progress.levels.pop_back();
     return kept;
 }
 
 std::vector<Distances> SlicedSpace::Search(const SearchSpec& spec) {
-    const std::vector<Run> runs = ScheduleOf(spec);
+    const std::vector<SliceSearch> runs = ScheduleOf(spec);
     const std::vector<std::vector<Distances>> kept = SearchAll(spec, runs);
     // Each kept pair's table over k disks, from the searches of its two
     // slices: the least over them, since a slice may be searched by both sweeps.
@@ -190,20 +191,10 @@ std::vector<Distances> SlicedSpace::Search(const SearchSpec& spec) {
     return result;
 }
 
-std::vector<Path> SlicedSpace::WalkBack(const SearchSpec& spec,
-                                        const std::vector<WalkTarget>& targets) {
-    const std::vector<Run> runs = ScheduleOf(spec);
-    const std::vector<std::vector<Distances>> kept = SearchAll(spec, runs);
+std::vector<SlicedSpace::Walker> SlicedSpace::StartWalkers(
+    const std::vector<SliceSearch>& runs, const std::vector<std::vector<Distances>>& kept,
+    const std::vector<WalkTarget>& targets) const {
     const Position innerBits = LowBits(m_k - 1) * 3;
-    auto sliceBits = [this](int slice) { return static_cast<Position>(slice) << (2 * (m_k - 1)); };
-
-    struct Walker {
-        int run = -1;
-        Position inner;
-        std::int32_t distance;
-        Path path;
-        bool done = false;
-    };
     std::vector<Walker> walkers;
     for (const WalkTarget& t : targets) {
         Walker w;
@@ -211,34 +202,43 @@ std::vector<Path> SlicedSpace::WalkBack(const SearchSpec& spec,
         w.distance = t.distance;
         const int slice = PegOf(t.position, m_k);
         // A search of the target's slice that kept it at that very distance.
-        for (std::size_t r = 0; r < runs.size() && w.run < 0; ++r) {
+        for (std::size_t r = 0; r < runs.size() && w.search < 0; ++r) {
             if (runs[r].slice != slice) continue;
             for (std::size_t i = 0; i < runs[r].keep.size(); ++i) {
                 const std::uint64_t mask = TwoPegMask(runs[r].keep[i], w.inner, m_k - 1);
                 if (mask != kNotOnPair && kept[r][i][mask] == t.distance) {
-                    w.run = static_cast<int>(r);
+                    w.search = static_cast<int>(r);
                     break;
                 }
             }
         }
-        if (w.run < 0) throw std::logic_error("a way back starts where no search kept it");
+        if (w.search < 0) throw std::logic_error("a way back starts where no search kept it");
         walkers.push_back(std::move(w));
     }
+    return walkers;
+}
 
-    m_context.levels.push_back({m_label, 0, static_cast<int>(runs.size())});
+std::vector<Path> SlicedSpace::WalkBack(const SearchSpec& spec,
+                                        const std::vector<WalkTarget>& targets) {
+    const std::vector<SliceSearch> runs = ScheduleOf(spec);
+    const std::vector<std::vector<Distances>> kept = SearchAll(spec, runs);
+    auto sliceBits = [this](int slice) { return static_cast<Position>(slice) << (2 * (m_k - 1)); };
+
+    std::vector<Walker> walkers = StartWalkers(runs, kept, targets);
+    m_context.progress.levels.push_back({m_label, 0, static_cast<int>(runs.size())});
     for (int r = static_cast<int>(runs.size()) - 1; r >= 0; --r) {
         std::vector<WalkTarget> here;
         for (const Walker& w : walkers) {
-            if (!w.done && w.run == r) here.push_back({w.inner, w.distance});
+            if (!w.done && w.search == r) here.push_back({w.inner, w.distance});
         }
         if (here.empty()) continue;
-        m_context.levels.back().index = r + 1;
-        const Run& run = runs[static_cast<std::size_t>(r)];
+        m_context.progress.levels.back().index = r + 1;
+        const SliceSearch& run = runs[static_cast<std::size_t>(r)];
         const SearchSpec slice = SliceSpec(spec, runs, static_cast<std::size_t>(r), kept);
         const std::vector<Path> parts = m_inner->WalkBack(slice, here);
         std::size_t next = 0;
         for (Walker& w : walkers) {
-            if (w.done || w.run != r) continue;
+            if (w.done || w.search != r) continue;
             const Path& part = parts[next++];
             for (const Position x : part) w.path.push_back(x | sliceBits(run.slice));
             const Position end = part.back();
@@ -252,19 +252,19 @@ std::vector<Path> SlicedSpace::WalkBack(const SearchSpec& spec,
                 if (mask == kNotOnPair || seed.table[mask] < 0 ||
                     seed.table[mask] + seed.offset != v)
                     continue;
-                if (from == nullptr || run.sources[i].run < 0) from = &run.sources[i];
+                if (from == nullptr || run.sources[i].FromSpec()) from = &run.sources[i];
             }
             if (from == nullptr) throw std::logic_error("a way back ends at no seed");
-            if (from->run < 0) {
+            if (from->FromSpec()) {
                 w.done = true;
             } else {
-                w.run = from->run;
+                w.search = from->search;
                 w.inner = end;
                 w.distance = v - 1;
             }
         }
     }
-    m_context.levels.pop_back();
+    m_context.progress.levels.pop_back();
     std::vector<Path> paths;
     for (Walker& w : walkers) {
         if (!w.done) throw std::logic_error("a way back did not reach a seed");

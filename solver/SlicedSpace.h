@@ -48,34 +48,50 @@ public:
                                const std::vector<WalkTarget>& targets) override;
     int depth() const override { return m_inner->depth() + 1; }
 
-    // Where a search of one slice is seeded: a table of the spec's own, the
-    // part of it with disk k on the slice's peg (run -1), or what an earlier
-    // search keeps (its table `index`), one step of disk k further.
+    // Where a search of one slice is seeded: the spec's own seed table
+    // `index`, the part of it with disk k on the slice's peg (search is
+    // kSpecTable); or table `index` of what the earlier search `search` of
+    // the schedule keeps, one step of disk k further.
+    static constexpr int kSpecTable = -1;
     struct Source {
         PegPair pair;
-        int run;
+        int search;
         int index;
         std::int32_t offset;
+
+        bool FromSpec() const { return search == kSpecTable; }
     };
     // One search of a slice: the peg of disk k, its seeds, the pairs it keeps.
-    struct Run {
+    struct SliceSearch {
         int slice;
         std::vector<Source> sources;
         std::vector<PegPair> keep;
     };
     // The pegs of disk k that each seed table reaches: bit 0 its pair's
     // lower peg, bit 1 its higher one.
-    static std::vector<Run> Schedule(const std::vector<PegPair>& seedPairs,
-                                     const std::vector<unsigned>& seedSlices,
-                                     const std::vector<PegPair>& keep);
+    static std::vector<SliceSearch> Schedule(const std::vector<PegPair>& seedPairs,
+                                             const std::vector<unsigned>& seedSlices,
+                                             const std::vector<PegPair>& keep);
 
 private:
-    std::vector<Run> ScheduleOf(const SearchSpec& spec) const;
-    SearchSpec SliceSpec(const SearchSpec& spec, const std::vector<Run>& runs, std::size_t r,
-                         const std::vector<std::vector<Distances>>& kept) const;
+    // A way back on its way through the searches of a schedule.
+    struct Walker {
+        int search = -1;  // of the schedule, where the way goes on
+        Position inner;   // where it stands in that search's slice
+        std::int32_t distance;
+        Path path;
+        bool done = false;
+    };
+    // Each target's walker, in the search of its slice that kept it.
+    std::vector<Walker> StartWalkers(const std::vector<SliceSearch>& runs,
+                                     const std::vector<std::vector<Distances>>& kept,
+                                     const std::vector<WalkTarget>& targets) const;
+    std::vector<SliceSearch> ScheduleOf(const SearchSpec& spec) const;
+    SearchSpec SliceSpec(const SearchSpec& spec, const std::vector<SliceSearch>& runs,
+                         std::size_t r, const std::vector<std::vector<Distances>>& kept) const;
     // The results of every search of spec's schedule, searched or kept.
     std::vector<std::vector<Distances>> SearchAll(const SearchSpec& spec,
-                                                  const std::vector<Run>& runs);
+                                                  const std::vector<SliceSearch>& runs);
 
     int m_k;
     std::unique_ptr<SearchSpace> m_inner;

@@ -8,6 +8,8 @@
 
 #include "solver/Checkpoint.h"
 #include "solver/LayeredSearch.h"
+#include "solver/SearchSpace.h"
+#include "solver/SpaceFactory.h"
 
 namespace pz::solver {
 
@@ -35,18 +37,9 @@ int ClampDepth(int n, int depth) { return std::clamp(depth, 0, std::max(0, n - 1
 class ThreePasses {
 public:
     ThreePasses(int n, const ExactOptions& options)
-        : m_n(n),
-          m_k(n - 1),
-          m_depth(ClampDepth(n, options.depth)),
-          m_options(options),
-          m_search(m_k - m_depth, options.threads, options.exchange) {
-        m_context.n = n;
-        m_context.checkpointDir = options.checkpointDir;
-        m_context.stop = options.stop;
-        m_context.layerEverySeconds = options.layerEverySeconds;
-        m_context.progress = options.progress;
-        m_context.exchange = options.exchange;
-        m_context.plannedSearches = PlannedSolveSearches(n, m_depth);
+        : m_n(n), m_k(n - 1), m_depth(ClampDepth(n, options.depth)),
+          m_search(m_k - m_depth, options.threads, options.exchange), m_context(n, options) {
+        m_context.progress.plannedSearches = PlannedSolveSearches(n, m_depth);
         m_space = MakeSpace(m_k, m_depth, m_search, m_context);
         Distances start(std::size_t{1} << m_k, -1);
         start[0] = 0;
@@ -63,7 +56,7 @@ public:
         PassToA();
         PassToB();
         result.minimum = 3 + m_best;
-        if (m_options.withMoves) result.moves = WayBack();
+        if (m_context.options.withMoves) result.moves = WayBack();
         result.stats.peakBytes = m_context.peakBytes;
         result.stats.positions = m_context.positions;
         result.stats.traffic = m_search.traffic();
@@ -85,10 +78,10 @@ private:
                         if (d >= 0 && (nearestA < 0 || d < nearestA)) nearestA = d;
                     }
                 }
-                return nearestA >= 0 && layer >= m_options.upperBound - 3 - nearestA;
+                return nearestA >= 0 && layer >= m_context.options.upperBound - 3 - nearestA;
             });
         }
-        m_context.levels = {{"pass 1", 0, 0}};
+        m_context.progress.levels = {{"pass 1", 0, 0}};
         m_distanceToA = std::move(m_space->SearchOrLoad(m_context, m_toA).front());
         m_search.SetEnough({});
     }
@@ -106,7 +99,7 @@ private:
                 return m_best >= 0 && m_best <= layer + 1 + nearest;
             });
         }
-        m_context.levels = {{"pass 2", 0, 0}};
+        m_context.progress.levels = {{"pass 2", 0, 0}};
         m_f = std::move(m_space->SearchOrLoad(m_context, m_toB).front());
         m_search.SetEnough({});
         BestPair(m_f);
@@ -137,8 +130,8 @@ private:
         const std::uint64_t full = (std::uint64_t{1} << m_k) - 1;
         const Position b = TwoPegPosition(kEndPegs, m_bestMask, m_k);
         const Position mb = Mirror(b, m_k);
-        m_context.wayBack = true;
-        m_context.levels = {{"the way back from B", 0, 0}};
+        m_context.progress.wayBack = true;
+        m_context.progress.levels = {{"the way back from B", 0, 0}};
         const std::vector<Path> fromB = m_space->WalkBack(
             m_toB, {{b, m_f[m_bestMask]}, {mb, m_f[full ^ m_bestMask]}});
         const Position a1 = fromB[0].back();
@@ -146,18 +139,17 @@ private:
         auto distanceOf = [this](Position a) {
             return m_distanceToA[TwoPegMask(kRightPegs, a, m_k)];
         };
-        m_context.levels = {{"the way back from A", 0, 0}};
+        m_context.progress.levels = {{"the way back from A", 0, 0}};
         const std::vector<Path> toStart =
             m_space->WalkBack(m_toA, {{a1, distanceOf(a1)}, {a2, distanceOf(a2)}});
         return JoinPaths(m_n, toStart[0], fromB[0], fromB[1], toStart[1]);
     }
 
-    bool Bounded() const { return m_depth == 0 && m_options.upperBound > 0; }
+    bool Bounded() const { return m_depth == 0 && m_context.options.upperBound > 0; }
 
     int m_n;
     int m_k;
     int m_depth;
-    const ExactOptions& m_options;
     LayeredSearch m_search;
     SearchContext m_context;
     std::unique_ptr<SearchSpace> m_space;

@@ -96,28 +96,29 @@ std::vector<Distances> WholeSpace::Search(const SearchSpec& spec) {
     for (std::size_t i = 0; i < spec.keep.size(); ++i)
         result.push_back(m_search.TwoPegDistances(static_cast<int>(i)));
     m_marksOf = spec.name;
-    m_context.doneSearches += 1;
+    m_context.progress.doneSearches += 1;
     SearchProgress p;
     p.finished = true;
     p.seconds = SecondsSince(started);
-    m_context.Tell(p);
+    m_context.progress.Tell(p);
     return result;
 }
 
 std::string WholeSpace::LayerFile(const std::string& name) const {
-    return m_context.FileOf(name, ".layer") + ShareSuffix(m_context.rank(), m_context.ranks());
+    return m_context.results.FileOf(name, ".layer") +
+           ShareSuffix(m_context.rank(), m_context.ranks());
 }
 
 void WholeSpace::AfterSaved(const SearchSpec& spec) {
-    if (!m_context.checkpointDir.empty()) RemoveCheckpoint(LayerFile(spec.name));
+    if (m_context.results.checkpoints()) RemoveCheckpoint(LayerFile(spec.name));
 }
 
 void WholeSpace::Run(const SearchSpec& spec, const std::string& name,
                      const std::vector<Position>& watch) {
     const std::vector<LayeredSearch::Seed> seeds = Seeds(spec);
     const auto started = std::chrono::steady_clock::now();
-    m_context.searchStarted = started;
-    const bool checkpoints = !m_context.checkpointDir.empty();
+    m_context.progress.searchStarted = started;
+    const bool checkpoints = m_context.results.checkpoints();
     const std::uint64_t watchPrint = watch.empty() ? 0 : PositionsPrint(watch);
     m_marksOf.clear();
     constexpr std::uint64_t kStop = 1, kDue = 2;
@@ -126,8 +127,9 @@ void WholeSpace::Run(const SearchSpec& spec, const std::string& name,
     m_search.SetStop(
         [&] {
             std::uint64_t asked = 0;
-            if (m_context.stop && m_context.stop()) asked |= kStop;
-            if (checkpoints && SecondsSince(m_context.lastSaved) >= m_context.layerEverySeconds)
+            if (m_context.options.stop && m_context.options.stop()) asked |= kStop;
+            if (checkpoints &&
+                m_context.results.SecondsSinceSaved() >= m_context.options.layerEverySeconds)
                 asked |= kDue;
             return asked;
         },
@@ -136,7 +138,7 @@ void WholeSpace::Run(const SearchSpec& spec, const std::string& name,
             if (checkpoints && agreed != 0) SaveLayer(spec, name, watchPrint);
             SearchProgress p;
             p.layer = m_search.Here().distance;
-            m_context.Tell(p);
+            m_context.progress.Tell(p);
             return stop;
         });
     bool resumed = false;
@@ -149,10 +151,10 @@ void WholeSpace::Run(const SearchSpec& spec, const std::string& name,
     }
     m_search.SetStop({}, {});
     Account();
-    if (m_search.stopped()) throw SearchStopped("stopped in " + m_context.Where());
+    if (m_search.stopped()) throw SearchStopped("stopped in " + m_context.progress.Where());
     if (!resumed) {
-        m_context.searchSeconds += SecondsSince(started);
-        ++m_context.searchesRun;
+        m_context.progress.searchSeconds += SecondsSince(started);
+        ++m_context.progress.searchesRun;
     }
 }
 
@@ -174,16 +176,16 @@ void WholeSpace::SaveLayer(const SearchSpec& spec, const std::string& name,
         h.Add("rank", static_cast<std::uint64_t>(m_context.rank()))
             .Add("ranks", static_cast<std::uint64_t>(m_context.ranks()));
     }
-    m_context.AllOrNone([&] {
+    m_context.results.AllOrNone([&] {
         CheckpointWriter file(LayerFile(name), h);
         m_search.WriteState([&](const void* data, std::size_t bytes) { file.Write(data, bytes); });
         file.Commit();
     });
-    m_context.lastSaved = std::chrono::steady_clock::now();
+    m_context.results.NoteSaved();
     SearchProgress p;
     p.layer = at.distance;
     p.note = "layer " + std::to_string(at.distance) + " written to the checkpoint";
-    m_context.Tell(p);
+    m_context.progress.Tell(p);
 }
 
 bool WholeSpace::AgreeOnShares(bool opened, const std::string& why, long long layer,
@@ -198,8 +200,8 @@ bool WholeSpace::AgreeOnShares(bool opened, const std::string& why, long long la
     std::uint64_t counts[2] = {held, why.empty() ? 0U : 1U};
     std::uint64_t layers[2] = {held ? static_cast<std::uint64_t>(layer) : UINT64_MAX,
                                held ? ~static_cast<std::uint64_t>(layer) : UINT64_MAX};
-    m_context.exchange->AllReduceSum(counts);
-    m_context.exchange->AllReduceMin(layers);
+    m_context.results.exchange()->AllReduceSum(counts);
+    m_context.results.exchange()->AllReduceMin(layers);
     const auto ranks = static_cast<std::uint64_t>(m_context.ranks());
     if (!why.empty()) throw refused(why);
     if (counts[1] > 0) throw refused("another process refused its share of this layer state");
@@ -213,6 +215,40 @@ bool WholeSpace::AgreeOnShares(bool opened, const std::string& why, long long la
                       std::to_string(layers[0]) + " to " + std::to_string(~layers[1]));
     }
     return true;
+}
+
+std::string WholeSpace::CheckLayerHeader(const CheckpointReader& in, const SearchSpec& spec,
+                                         const std::string& name,
+                                         const std::vector<Position>& watch, long long& layer,
+                                         long long& blocks) const {
+    const CheckpointHeader& h = in.header();
+    layer = NumberField(h, "layer");
+    blocks = NumberField(h, "blocks");
+    const bool share = m_context.ranks() == 1
+                           ? h.Field("ranks").empty()
+                           : h.Field("rank") == std::to_string(m_context.rank()) &&
+                                 h.Field("ranks") == std::to_string(m_context.ranks());
+    const bool ours =
+        h.kind == "layer" && h.version == 2 && h.Field("n") == std::to_string(m_context.n) &&
+        h.Field("search") == name && h.Field("disks") == std::to_string(m_k) &&
+        h.Field("pairs") == std::to_string(spec.keep.size()) &&
+        h.Field("spec") == CheckpointHex(SpecFingerprint(spec)) &&
+        h.Field("watch") == CheckpointHex(watch.empty() ? 0 : PositionsPrint(watch)) && share &&
+        layer >= 0 && layer <= INT32_MAX && blocks >= 0 &&
+        static_cast<std::uint64_t>(blocks) <= LayeredSearch::BlockCount(m_k);
+    if (!ours) {
+        return "its header is not that of " + name + " for n=" + std::to_string(m_context.n) +
+               (m_context.ranks() > 1 ? " on process " + std::to_string(m_context.rank()) + " of " +
+                                            std::to_string(m_context.ranks())
+                                      : "");
+    }
+    const std::uint64_t bytes =
+        m_search.StateBytes(static_cast<int>(spec.keep.size()), static_cast<std::uint64_t>(blocks));
+    if (in.bodyBytes() != bytes) {
+        return "it holds " + std::to_string(in.bodyBytes()) + " bytes, its header says " +
+               std::to_string(bytes);
+    }
+    return {};
 }
 
 bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
@@ -231,7 +267,7 @@ bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
     std::optional<CheckpointReader> in = [&]() -> std::optional<CheckpointReader> {
         try {
             const std::string other =
-                OtherShares(m_context.FileOf(name, ".layer"), m_context.ranks());
+                OtherShares(m_context.results.FileOf(name, ".layer"), m_context.ranks());
             if (other.empty()) return CheckpointReader::Open(path);
             why = "beside it lies " + other + ", written by a different count of processes; "
                   "run with that count, or remove the layer states of " + name;
@@ -240,36 +276,7 @@ bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
         }
         return std::nullopt;
     }();
-    if (in) {
-        const CheckpointHeader& h = in->header();
-        layer = NumberField(h, "layer");
-        blocks = NumberField(h, "blocks");
-        const bool share = m_context.ranks() == 1
-                               ? h.Field("ranks").empty()
-                               : h.Field("rank") == std::to_string(m_context.rank()) &&
-                                     h.Field("ranks") == std::to_string(m_context.ranks());
-        const bool ours = h.kind == "layer" && h.version == 2 &&
-                          h.Field("n") == std::to_string(m_context.n) && h.Field("search") == name &&
-                          h.Field("disks") == std::to_string(m_k) &&
-                          h.Field("pairs") == std::to_string(spec.keep.size()) &&
-                          h.Field("spec") == CheckpointHex(SpecFingerprint(spec)) &&
-                          h.Field("watch") == CheckpointHex(watch.empty() ? 0 : PositionsPrint(watch)) &&
-                          share && layer >= 0 && layer <= INT32_MAX && blocks >= 0 &&
-                          static_cast<std::uint64_t>(blocks) <= LayeredSearch::BlockCount(m_k);
-        const std::uint64_t bytes =
-            ours ? m_search.StateBytes(static_cast<int>(spec.keep.size()),
-                                       static_cast<std::uint64_t>(blocks))
-                 : 0;
-        if (!ours) {
-            why = "its header is not that of " + name + " for n=" + std::to_string(m_context.n) +
-                  (m_context.ranks() > 1 ? " on process " + std::to_string(m_context.rank()) +
-                                               " of " + std::to_string(m_context.ranks())
-                                         : "");
-        } else if (in->bodyBytes() != bytes) {
-            why = "it holds " + std::to_string(in->bodyBytes()) + " bytes, its header says " +
-                  std::to_string(bytes);
-        }
-    }
+    if (in) why = CheckLayerHeader(*in, spec, name, watch, layer, blocks);
     if (!AgreeOnShares(in.has_value(), why, layer, refused)) return false;
     const LayeredSearch::LayerPoint at{static_cast<std::int32_t>(layer),
                                        static_cast<std::uint64_t>(blocks)};
@@ -284,12 +291,12 @@ bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
                 if (left > 0) return;
                 // All read: the checksum says whether any of it may be used.
                 in->Finish();
-                m_context.lastSaved = std::chrono::steady_clock::now();
+                m_context.results.NoteSaved();
                 SearchProgress p;
                 p.layer = at.distance;
                 p.loaded = true;
                 p.note = "resumed at layer " + std::to_string(at.distance);
-                m_context.Tell(p);
+                m_context.progress.Tell(p);
             },
             watch);
     } catch (const std::invalid_argument& e) {
@@ -304,7 +311,7 @@ bool WholeSpace::LoadWalk(const SearchSpec& spec, std::uint64_t targetPrint,
                           std::vector<Path>& paths) {
     try {
         std::optional<CheckpointReader> in =
-            CheckpointReader::Open(m_context.FileOf(spec.name, ".walk"));
+            CheckpointReader::Open(m_context.results.FileOf(spec.name, ".walk"));
         if (!in) return false;
         const CheckpointHeader& h = in->header();
         const long long count = NumberField(h, "paths");
@@ -338,9 +345,9 @@ void WholeSpace::SaveWalk(const SearchSpec& spec, std::uint64_t targetPrint,
         .Add("spec", CheckpointHex(SpecFingerprint(spec)))
         .Add("targets", CheckpointHex(targetPrint))
         .Add("paths", static_cast<std::uint64_t>(paths.size()));
-    m_context.AllOrNone([&] {
+    m_context.results.AllOrNone([&] {
         if (m_context.rank() != 0) return;
-        CheckpointWriter file(m_context.FileOf(spec.name, ".walk"), h);
+        CheckpointWriter file(m_context.results.FileOf(spec.name, ".walk"), h);
         for (const Path& path : paths) {
             const std::uint64_t length = path.size();
             file.Write(&length, sizeof length);
@@ -348,7 +355,7 @@ void WholeSpace::SaveWalk(const SearchSpec& spec, std::uint64_t targetPrint,
         }
         file.Commit();
     });
-    m_context.lastSaved = std::chrono::steady_clock::now();
+    m_context.results.NoteSaved();
 }
 
 bool WholeSpace::LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrint,
@@ -371,7 +378,7 @@ bool WholeSpace::LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrin
             put(path.data(), path.size() * sizeof(Position));
         }
     }
-    bytes = BroadcastFromFirst(*m_context.exchange, std::move(bytes));
+    bytes = BroadcastFromFirst(*m_context.results.exchange(), std::move(bytes));
     if (bytes.empty()) return false;
     std::size_t at = 0;
     auto take = [&bytes, &at](void* data, std::size_t size) {
@@ -393,7 +400,7 @@ bool WholeSpace::LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrin
 
 std::vector<Path> WholeSpace::WalkBack(const SearchSpec& spec,
                                        const std::vector<WalkTarget>& targets) {
-    const bool checkpoints = !m_context.checkpointDir.empty();
+    const bool checkpoints = m_context.results.checkpoints();
     const std::uint64_t targetPrint = TargetsPrint(targets);
     std::vector<Path> paths;
     if (checkpoints && LoadSharedWalk(spec, targetPrint, paths)) return paths;
@@ -409,7 +416,7 @@ std::vector<Path> WholeSpace::WalkBack(const SearchSpec& spec,
         SearchProgress p;
         p.finished = true;
         p.seconds = SecondsSince(started);
-        m_context.Tell(p);
+        m_context.progress.Tell(p);
     }
     auto atSeed = [&spec, this](Position x, std::int32_t v) {
         for (const SeedTable& s : spec.seeds) {

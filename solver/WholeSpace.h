@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "solver/Checkpoint.h"
+#include "solver/LayeredSearch.h"
 #include "solver/SearchSpace.h"
 
 namespace pz::solver {
@@ -47,6 +48,11 @@ private:
     // process: whether it opened one); throws refused(why) where any refuses.
     bool AgreeOnShares(bool opened, const std::string& why, long long layer,
                        const std::function<CheckpointError(const std::string&)>& refused);
+    // Why the layer state `in` of search `name` is not this run's (setting
+    // the layer and blocks it names), or nothing when it is.
+    std::string CheckLayerHeader(const CheckpointReader& in, const SearchSpec& spec,
+                                 const std::string& name, const std::vector<Position>& watch,
+                                 long long& layer, long long& blocks) const;
     bool Resume(const SearchSpec& spec, const std::string& name,
                 const std::vector<LayeredSearch::Seed>& seeds,
                 const std::vector<Position>& watch);

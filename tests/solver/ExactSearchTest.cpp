@@ -408,7 +408,8 @@ TEST(SearchBySlices, ScheduleSearchesOnlyTheSlicesASweepNeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<int> slices;
-        for (const SlicedSpace::Run& run : SlicedSpace::Schedule(c.seedPairs, c.seedSlices, c.keep))
+        for (const SlicedSpace::SliceSearch& run :
+             SlicedSpace::Schedule(c.seedPairs, c.seedSlices, c.keep))
             slices.push_back(run.slice);
         EXPECT_EQ(slices, c.slices);
     }
