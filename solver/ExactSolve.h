@@ -1,12 +1,21 @@
-// The exact solve, as a caller sees it: what it may ask (ExactOptions), the
-// solve (SolveExact) and what it returns, and the sizes a plan is made from.
-// This page is the whole contract; how the solve is done is in
-// ThreePassSearch.h and the holders of the space below it.
+// The exact solve, as a caller sees it, on one page: what it may ask
+// (ExactOptions), the plan made before it (SearchPlan.h: the costs of each way
+// of holding the space, the room, the depth chosen), the solve and what it
+// returns, and how its progress is told (ProgressLine.h). How the solve is
+// done is in ThreePassSearch.h and the holders of the space below it.
+//
+// A caller, every process of a shared search alike:
+//   Room room = AgreedRoom(ProbeRoom(dir), exchange);          // the least of any process
+//   Plan plan = ChoosePlan(CostsFor({n, ranks, dir, depth}), room);
+//   plan.method == Method::OutOfReach ? TooLarge(plan, room)    // why, for a message
+//                                     : SolvePlanned(plan, options);
 //
 // Promises: the solution is a shortest one of single steps, every one legal
 // under the game's rule; a solve stopped by options.stop with a checkpoint
 // directory resumes when called again alike, to the same moves; over the
-// ranks of an exchange every rank returns the same solution.
+// ranks of an exchange every rank returns the same solution; a plan that is
+// not out of reach fits the room it was made for, as far as the sizes below
+// foresee.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +28,10 @@
 #include "solver/Exchange.h"
 #include "solver/Position.h"
 #include "solver/ProgressEstimate.h"
+#include "solver/ProgressLine.h"
 #include "solver/RankAgreement.h"
+#include "solver/RoomProbe.h"
+#include "solver/SearchPlan.h"
 
 namespace pz::solver {
 
@@ -80,6 +92,10 @@ struct ExactOptions {
 ExactSolution SolveExact(int n, const ExactOptions& options);
 ExactSolution SolveExact(int n, bool withMoves = true, int threads = 0,
                          std::int64_t upperBound = 0);
+// The solve a plan chose (not out of reach): at its depth, and over the
+// whole space bounded by the best known count. options.depth and
+// options.upperBound are the plan's to set.
+ExactSolution SolvePlanned(const Plan& plan, ExactOptions options);
 
 // Memory at the peak, as planned before the search runs, at a depth; of the
 // rank holding the most over `ranks`.

@@ -2,13 +2,15 @@
 // through it: the hop plan's single steps (proven minimal up to 21 disks by
 // the exact search, the best known beyond), folded into two-peg group jumps
 // wherever a jump costs exactly the steps it replaces, as pz-solve --jumps
-// prints it.
+// prints it. A solution of any origin is replayed, folded and recorded as the
+// game sees it by Solution.h.
 #pragma once
 
 #include <vector>
 
 #include "engine/Play.h"
 #include "solver/Position.h"
+#include "solver/Solution.h"
 
 namespace pz::solver {
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "solver/ExactSolve.h"
+
 namespace pz::solver {
 
 Plan ChoosePlan(const SearchCosts& costs, const Room& room) {
@@ -35,6 +37,54 @@ Plan ChoosePlan(const SearchCosts& costs, const Room& room) {
         if (depth == first || p.memory < least.memory) least = p;
     }
     return least;
+}
+
+SearchCosts CostsFor(const PlanAsk& ask) {
+    SearchCosts c;
+    c.n = ask.n;
+    c.maxDisks = kExactMaxDisks;
+    c.ranks = ask.ranks;
+    c.checkpoint = !ask.checkpoint.empty();
+    if (ask.n > c.maxDisks) return c;
+    c.forcedDepth = ask.forcedDepth;
+    const int ranks = std::max(1, ask.ranks);
+    const int deepest = std::max(0, std::min(ask.n - 1, std::max(kDeepestChosen, ask.forcedDepth)));
+    for (int depth = 0; depth <= deepest; ++depth) {
+        c.bytes.push_back(ExactSearchBytes(ask.n, depth, ranks));
+        if (c.checkpoint) c.checkpointBytes.push_back(ExactCheckpointBytes(ask.n, depth));
+    }
+    if (c.checkpoint) c.checkpointBytesHeld = CheckpointBytesHeld(ask.n, ask.checkpoint);
+    return c;
+}
+
+Room AgreedRoom(Room own, Exchange* exchange) {
+    if (exchange == nullptr) return own;
+    std::uint64_t least[2] = {own.bytes, own.disk};
+    exchange->AllReduceMin(least);
+    own.bytes = least[0];
+    own.disk = least[1];
+    return own;
+}
+
+bool OnlyDiskLacks(const Plan& plan, const Room& room) {
+    return plan.costs.n <= plan.costs.maxDisks && plan.memory <= room.bytes &&
+           plan.disk > room.disk && plan.disk - room.disk > plan.held;
+}
+
+std::vector<std::string> PlanLines(const Plan& plan, const Room& room, int threads) {
+    std::vector<std::string> lines{PlanSummary(plan, room)};
+    const int n = plan.costs.n;
+    const double hours = EstimatedSeconds(n, plan.depth, threads) / 3600;
+    if (plan.method == Method::Sliced && hours >= 0.1) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "about %.0f searches of 4^%d positions, the way back included: "
+                      "about %.1f hours at the speed measured on 2 cores",
+                      PlannedSolveSearches(n, plan.depth) + plan.depth + 1, n - 1 - plan.depth,
+                      hours);
+        lines.emplace_back(line);
+    }
+    return lines;
 }
 
 std::string TooLarge(const Plan& plan, const Room& room) {

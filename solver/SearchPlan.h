@@ -11,9 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "solver/Exchange.h"
 #include "solver/RoomProbe.h"
 
 namespace pz::solver {
+
+// The deepest slices within slices the plan takes by itself (22 disks in
+// 16 GiB of marks): each level multiplies the searches by about four, and
+// past three levels a search that fits in memory would run for weeks.
+// A forced depth may go deeper.
+inline constexpr int kDeepestChosen = 3;
 
 enum class Method { WholeSpace, Sliced, OutOfReach };
 
@@ -43,6 +50,36 @@ struct Plan {
 };
 
 Plan ChoosePlan(const SearchCosts& costs, const Room& room);
+
+// What a caller asks of the plan for n disks.
+struct PlanAsk {
+    int n = 0;
+    int ranks = 0;           // processes sharing the search under mpirun; 0: one process alone
+    std::string checkpoint;  // the checkpoint directory; empty: none
+    int forcedDepth = -1;    // -1: the least depth that fits
+};
+
+// The costs of every depth from the whole space to kDeepestChosen (or the
+// forced depth, if deeper), at most n - 1, from the exact search's own size
+// functions; with a checkpoint directory, the disk too and what the
+// directory's checkpoints for n already hold. Only n, maxDisks, ranks and
+// checkpoint beyond the disks the search is built for.
+SearchCosts CostsFor(const PlanAsk& ask);
+
+// The room every process of a shared search plans with: the least memory
+// and the least free disk of any (its own `limit` kept), so that every rank
+// comes to the same plan, or some would wait for ever. Collective over
+// exchange; one process alone (null) keeps its own.
+Room AgreedRoom(Room own, Exchange* exchange);
+
+// Out of reach for want of disk only: the memory fits, the checkpoints do
+// not. A caller frees disk or names another directory.
+bool OnlyDiskLacks(const Plan& plan, const Room& room);
+
+// What a plan says before its search starts: the summary, and for a long
+// search by slices (0.1 h or more with `threads`) the searches and hours it
+// is expected to take.
+std::vector<std::string> PlanLines(const Plan& plan, const Room& room, int threads);
 
 // Why a plan is out of reach, for a message: "the exact search for n=19
 // would need ... of memory even by slices; ... leaves ...".

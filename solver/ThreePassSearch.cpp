@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "solver/Checkpoint.h"
+#include "solver/HopPlanner.h"
 #include "solver/LayeredSearch.h"
 #include "solver/SearchSpace.h"
 #include "solver/SpaceFactory.h"
@@ -196,6 +197,14 @@ ExactSolution SolveExact(int n, bool withMoves, int threads, std::int64_t upperB
     options.withMoves = withMoves;
     options.threads = threads;
     options.upperBound = upperBound;
+    return SolveExact(n, options);
+}
+
+ExactSolution SolvePlanned(const Plan& plan, ExactOptions options) {
+    const int n = plan.costs.n;
+    options.depth = plan.depth;
+    // Over the whole space the hop plan's count bounds how far the passes must search.
+    options.upperBound = plan.method == Method::WholeSpace ? HopCost(n) : 0;
     return SolveExact(n, options);
 }
 

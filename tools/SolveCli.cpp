@@ -2,10 +2,13 @@
 // reaches it, checked by the game's own move rule; optionally appended to the
 // record log as a game record, through the same writer the game uses.
 // The help and the exit statuses are in SolveHelp, the command line in
-// SolveOptions, the room and the plan in the solver's RoomProbe and SearchPlan.
+// SolveOptions; the room, the plan and the solve are the solver's
+// (solver/ExactSolve.h): this program reads the options, asks for a plan,
+// says it, runs the solve and prints what it found.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,30 +27,19 @@
 #include <vector>
 
 #include "engine/PuzzleState.h"
-#include "records/RecordFormat.h"
-#include "records/RecordWriter.h"
-#include <unistd.h>
 
-#include "solver/Checkpoint.h"
-#include "solver/HopPlanner.h"
+#include "solver/ExactSolve.h"
+#include "solver/KnownSolution.h"
 #include "solver/MpiSession.h"
-#include "solver/ProgressLine.h"
-#include "solver/RoomProbe.h"
-#include "solver/SearchPlan.h"
-#include "solver/Solution.h"
-#include "solver/ThreePassSearch.h"
 #include "tools/ArgumentReader.h"
 #include "tools/SolveHelp.h"
 #include "tools/SolveOptions.h"
+#include "tools/SolveRecord.h"
 
 namespace {
 
 namespace solver = pz::solver;
 namespace tools = pz::tools;
-
-// The deepest slices within slices the plan takes by itself (22 disks in
-// 16 GiB of marks); --slice-depth asks for any depth.
-constexpr int kDeepestChosen = 3;
 using solver::Method;
 using solver::Move;
 using solver::Plan;
@@ -75,47 +67,23 @@ std::uint64_t MaxResidentBytes() {
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
-// Where a log stops loading, and why, as pz-records check says it.
-std::string StopsAt(const std::string& path, const pz::records::LoadOutcome& load) {
-    char line[64];
-    std::snprintf(line, sizeof line, "game %d (line %lld)", load.failed.ordinal,
-                  static_cast<long long>(load.failed.startLine));
-    return path + " stops loading at " + line + ": " + pz::records::StopWhy(load) + "; " +
-           pz::records::StopWhere(load);
-}
-
-// Why FILE was not written, and the status a caller acts on.
-int SayNotWritten(const std::string& path, const pz::records::SaveReport& save) {
-    using pz::records::SaveResult;
-    const std::string reason = save.Reason();
-    if (save.result == SaveResult::SetAsideFailed) {
-        std::fprintf(stderr, "pz-solve: nothing written: %s, and %s\n",
-                     StopsAt(path, save.load).c_str(), reason.c_str());
-        return tools::kLogStopsEarly;
-    }
-    std::fprintf(stderr, "pz-solve: cannot write %s: %s; it is left as it was\n", path.c_str(),
-                 reason.c_str());
-    if (save.result == SaveResult::LockTimedOut) return tools::kLockTimedOut;
-    if (save.error == ENOSPC || save.error == EDQUOT) return tools::kNoRoom;
-    return tools::kFileNotWritten;
-}
-
 // One command of pz-solve once its arguments are read: its options and, under
 // a launcher, the job whose processes share the search (every process runs
 // the same calls; only the first one prints).
 class SolveCommand {
 public:
     SolveCommand(const tools::SolveOptions& options, solver::MpiSession* mpi)
-        : m_o(options), m_mpi(mpi) {}
+        : m_options(options), m_mpi(mpi) {}
 
     // The exit status; the search's own failures said on standard error.
     int Run() const;
 
 private:
-    // The calls into the exact search, all here: what each way of holding
-    // its space costs for n, and the search the plan chose.
-    solver::SearchCosts CostsFor(int n) const;
-    solver::ExactSolution Search(int n, const Plan& plan) const;
+    // The search the plan chose, its progress told unless --quiet.
+    solver::ExactSolution Search(const Plan& plan) const;
+    // Said on standard error before a search starts (unless --quiet), so
+    // that a long run shows at once what it is going to take.
+    void SayPlan(const Plan& plan, const Room& room) const;
 
     struct TableTally {
         int differences = 0;
@@ -128,49 +96,26 @@ private:
     // The exact solution where the plan reaches, else the hop plan's; the
     // first line's words for it in kind.
     std::vector<Move> FindMoves(const Plan& plan, const Room& room, std::string& kind) const;
-    int WriteRecord(const std::vector<Move>& moves) const;
 
     Room AgreedRoom() const;
-    Plan PlanFor(int n, const Room& room) const { return ChoosePlan(CostsFor(n), room); }
+    Plan PlanFor(int n, const Room& room) const;
     int ranks() const { return m_mpi != nullptr ? m_mpi->exchange().size() : 1; }
     bool firstProcess() const { return m_mpi == nullptr || m_mpi->exchange().rank() == 0; }
 
-    const tools::SolveOptions& m_o;
+    const tools::SolveOptions& m_options;
     solver::MpiSession* m_mpi;  // null: one process alone
 };
 
-solver::SearchCosts SolveCommand::CostsFor(int n) const {
-    solver::SearchCosts c;
-    c.n = n;
-    c.maxDisks = solver::kExactMaxDisks;
-    c.ranks = m_mpi != nullptr ? ranks() : 0;
-    c.checkpoint = !m_o.checkpoint.empty();
-    if (n > c.maxDisks) return c;
-    c.forcedDepth = m_o.sliceDepth;
-    // Each level multiplies the searches by about four: past three levels a
-    // search that fits in memory would run for weeks, so deeper ones are
-    // only taken when asked for.
-    const int deepest = std::max(0, std::min(n - 1, std::max(kDeepestChosen, m_o.sliceDepth)));
-    for (int depth = 0; depth <= deepest; ++depth) {
-        c.bytes.push_back(solver::ExactSearchBytes(n, depth, ranks()));
-        if (c.checkpoint) c.checkpointBytes.push_back(solver::ExactCheckpointBytes(n, depth));
-    }
-    if (c.checkpoint) c.checkpointBytesHeld = solver::CheckpointBytesHeld(n, m_o.checkpoint);
-    return c;
-}
-
-solver::ExactSolution SolveCommand::Search(int n, const Plan& plan) const {
+solver::ExactSolution SolveCommand::Search(const Plan& plan) const {
+    const int n = plan.costs.n;
     solver::ExactOptions options;
-    options.threads = m_o.threads;
-    options.depth = plan.depth;
-    // Over the whole space the hop plan's count bounds how far the passes must search.
-    if (plan.method == Method::WholeSpace) options.upperBound = solver::HopCost(n);
+    options.threads = m_options.threads;
     if (m_mpi != nullptr) options.exchange = &m_mpi->exchange();
-    options.checkpointDir = m_o.checkpoint;
-    if (m_o.checkpointEvery > 0) options.layerEverySeconds = m_o.checkpointEvery * 60.0;
+    options.checkpointDir = m_options.checkpoint;
+    if (m_options.checkpointEvery > 0) options.layerEverySeconds = m_options.checkpointEvery * 60.0;
     options.stop = [] { return g_stop.load(); };
     std::optional<solver::ProgressLine> line;
-    if (!m_o.quiet) {
+    if (!m_options.quiet) {
         line.emplace(stderr, ::isatty(STDERR_FILENO) == 1, solver::ProgressLine::Clock{},
                      [] { return solver::Bytes(MaxResidentBytes()); });
         options.progress = [&line](const solver::SearchProgress& p) { line->Tell(p); };
@@ -183,9 +128,9 @@ solver::ExactSolution SolveCommand::Search(int n, const Plan& plan) const {
             if (line) line->Close();
         }
     } closeLine{line};
-    solver::ExactSolution s = solver::SolveExact(n, options);
+    solver::ExactSolution s = solver::SolvePlanned(plan, options);
     const solver::ExchangeTraffic& t = s.stats.traffic;
-    if (m_mpi != nullptr && !m_o.quiet && n > 0) {
+    if (m_mpi != nullptr && !m_options.quiet && n > 0) {
         if (line) line->Close();
         std::fprintf(stderr,
                      "pz-solve: n=%d over %s: %" PRIu64 " layers; the first process sent %s "
@@ -198,32 +143,21 @@ solver::ExactSolution SolveCommand::Search(int n, const Plan& plan) const {
     return s;
 }
 
-// The room of the process with the least of it, when the search is shared:
-// every rank must come to the same plan, or some would wait for ever.
 Room SolveCommand::AgreedRoom() const {
-    Room room = solver::ProbeRoom(m_o.checkpoint);
-    if (m_mpi != nullptr) {
-        std::uint64_t least[2] = {room.bytes, room.disk};
-        m_mpi->exchange().AllReduceMin(least);
-        room.bytes = least[0];
-        room.disk = least[1];
-    }
-    return room;
+    return solver::AgreedRoom(solver::ProbeRoom(m_options.checkpoint),
+                              m_mpi != nullptr ? &m_mpi->exchange() : nullptr);
 }
 
-// Said on standard error before a search starts, so that a long run shows at
-// once what it is going to take.
-void SayPlan(const Plan& plan, const Room& room, int threads) {
-    std::fprintf(stderr, "pz-solve: %s\n", solver::PlanSummary(plan, room).c_str());
-    const int n = plan.costs.n;
-    const double hours = solver::EstimatedSeconds(n, plan.depth, threads) / 3600;
-    if (plan.method == Method::Sliced && hours >= 0.1) {
-        std::fprintf(stderr,
-                     "pz-solve: about %.0f searches of 4^%d positions, the way back included: "
-                     "about %.1f hours at the speed measured on 2 cores\n",
-                     solver::PlannedSolveSearches(n, plan.depth) + plan.depth + 1,
-                     n - 1 - plan.depth, hours);
-    }
+Plan SolveCommand::PlanFor(int n, const Room& room) const {
+    return solver::ChoosePlan(solver::CostsFor({n, m_mpi != nullptr ? ranks() : 0,
+                                                m_options.checkpoint, m_options.sliceDepth}),
+                              room);
+}
+
+void SolveCommand::SayPlan(const Plan& plan, const Room& room) const {
+    if (m_options.quiet) return;
+    for (const std::string& line : solver::PlanLines(plan, room, m_options.threads))
+        std::fprintf(stderr, "pz-solve: %s\n", line.c_str());
 }
 
 int SolveCommand::RunTable() const {
@@ -231,22 +165,22 @@ int SolveCommand::RunTable() const {
     // after hours is refused before its first row.
     const Room room = AgreedRoom();
     Plan largest;
-    for (int n = 1; n <= m_o.tableMax; ++n) {
+    for (int n = 1; n <= m_options.tableMax; ++n) {
         const Plan plan = PlanFor(n, room);
         if (plan.method == Method::OutOfReach) {
-            std::fprintf(stderr, "pz-solve: --table %d: %s; nothing was searched\n", m_o.tableMax,
-                         solver::TooLarge(plan, room).c_str());
+            std::fprintf(stderr, "pz-solve: --table %d: %s; nothing was searched\n",
+                         m_options.tableMax, solver::TooLarge(plan, room).c_str());
             return tools::kNoMemory;
         }
         largest = plan;
     }
-    SayPlan(largest, room, m_o.threads);
+    SayPlan(largest, room);
     pz::engine::PuzzleState tables;
     tables.InitTables();
     std::printf("%3s %9s %9s %10s %10s %10s  %s\n", "n", "minimum", "table", "seconds", "peak",
                 "maxrss", "note");
     TableTally tally;
-    for (int n = 1; n <= m_o.tableMax; ++n) PrintTableRow(n, PlanFor(n, room), tables, tally);
+    for (int n = 1; n <= m_options.tableMax; ++n) PrintTableRow(n, PlanFor(n, room), tables, tally);
     if (m_mpi != nullptr) {
         std::printf(
             "processes: %d; peak: the largest process's marks, distances and lists; maxrss: "
@@ -256,8 +190,9 @@ int SolveCommand::RunTable() const {
         std::printf(
             "threads: %d; peak: the search's own marks, distances and lists; maxrss: the process "
             "so far\n",
-            m_o.threads > 0 ? m_o.threads
-                            : static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+            m_options.threads > 0
+                ? m_options.threads
+                : static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     }
     std::printf("differences from the game's table: %d\n", tally.differences);
     if (tally.faults > 0) return tools::kNoReplay;
@@ -268,7 +203,7 @@ int SolveCommand::RunTable() const {
 // against the game's table.
 void SolveCommand::PrintTableRow(int n, const Plan& plan, const pz::engine::PuzzleState& tables,
                                  TableTally& tally) const {
-    const solver::ExactSolution s = Search(n, plan);
+    const solver::ExactSolution s = Search(plan);
     pz::engine::PuzzleState play;
     play.InitTables();
     const solver::Replay replay = solver::ReplayMoves(play, n, s.moves);
@@ -294,14 +229,14 @@ void SolveCommand::PrintTableRow(int n, const Plan& plan, const pz::engine::Puzz
 
 std::vector<Move> SolveCommand::FindMoves(const Plan& plan, const Room& room,
                                           std::string& kind) const {
-    const int n = m_o.n;
-    if (m_o.bestKnown || plan.method == Method::OutOfReach) {
+    const int n = m_options.n;
+    if (m_options.bestKnown || plan.method == Method::OutOfReach) {
         kind = "the best known (hop plan), not proven minimal";
-        if (!m_o.bestKnown) kind += "; " + solver::TooLarge(plan, room);
-        return solver::HopMoves(n);
+        if (!m_options.bestKnown) kind += "; " + solver::TooLarge(plan, room);
+        return solver::KnownSolutionSteps(n);
     }
-    if (n > 0) SayPlan(plan, room, m_o.threads);
-    solver::ExactSolution s = Search(n, plan);
+    if (n > 0) SayPlan(plan, room);
+    solver::ExactSolution s = Search(plan);
     std::string how = solver::SpaceName(plan);
     if (!how.empty()) how = " " + how;
     if (m_mpi != nullptr) how += " over " + solver::ProcessCount(ranks());
@@ -313,20 +248,18 @@ std::vector<Move> SolveCommand::FindMoves(const Plan& plan, const Room& room,
 }
 
 int SolveCommand::RunSolve() const {
-    const int n = m_o.n;
+    const int n = m_options.n;
     const Room room = AgreedRoom();
     const Plan plan = PlanFor(n, room);
-    if (m_o.exact && plan.method == Method::OutOfReach) {
+    if (m_options.exact && plan.method == Method::OutOfReach) {
         std::fprintf(stderr, "pz-solve: %s\n", solver::TooLarge(plan, room).c_str());
         // Memory enough but not the checkpoints' disk: a caller frees disk or
         // names another DIR, so it is told apart from want of memory.
-        const bool diskOnly = n <= solver::kExactMaxDisks && plan.memory <= room.bytes &&
-                              plan.disk > room.disk && plan.disk - room.disk > plan.held;
-        return diskOnly ? tools::kFileNotWritten : tools::kNoMemory;
+        return solver::OnlyDiskLacks(plan, room) ? tools::kFileNotWritten : tools::kNoMemory;
     }
     std::string kind;
     std::vector<Move> moves = FindMoves(plan, room, kind);
-    if (m_o.jumps) moves = solver::WithTwoPegJumps(n, moves);
+    if (m_options.jumps) moves = solver::WithTwoPegJumps(n, moves);
     pz::engine::PuzzleState play;
     play.InitTables();
     const solver::Replay replay = solver::ReplayMoves(play, n, moves);
@@ -338,7 +271,7 @@ int SolveCommand::RunSolve() const {
     }
     std::string text =
         "n=" + std::to_string(n) + ": " + std::to_string(replay.total) + " moves, " + kind + "\n";
-    if (!m_o.quiet) {
+    if (!m_options.quiet) {
         char line[64];
         for (std::size_t i = 0; i < moves.size(); ++i) {
             std::snprintf(line, sizeof line, "%d %d %d %" PRId64 "\n", moves[i].disk, moves[i].from,
@@ -348,54 +281,22 @@ int SolveCommand::RunSolve() const {
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     // One game record, from the first process only.
-    if (!m_o.recordGiven || !firstProcess()) return tools::kSolved;
-    return WriteRecord(moves);
-}
-
-int SolveCommand::WriteRecord(const std::vector<Move>& moves) const {
-    const int n = m_o.n;
-    const solver::RecordResult r =
-        solver::RecordSolution(m_o.record, n, moves, std::chrono::seconds(m_o.waitSeconds));
-    if (!r.save.setAside.empty()) {
-        std::fprintf(stderr,
-                     "pz-solve: %s; its last %llu bytes, from that game record on, were moved "
-                     "to %s and %s was cut back to the game records that load\n",
-                     StopsAt(m_o.record, r.save.load).c_str(),
-                     static_cast<unsigned long long>(r.save.setAsideBytes),
-                     r.save.setAside.c_str(), m_o.record.c_str());
-    }
-    switch (r.outcome) {
-    case solver::RecordOutcome::Written:
-        std::fprintf(stderr,
-                     "pz-solve: appended a game record for n=%d with %" PRId64
-                     " moves to %s (its best count was %d)\n",
-                     n, r.total, m_o.record.c_str(), r.bestBefore);
-        return tools::kSolved;
-    case solver::RecordOutcome::NotBetter:
-        std::fprintf(stderr,
-                     "pz-solve: nothing written: %s already gives %d for n=%d, and %" PRId64
-                     " does not beat it\n",
-                     m_o.record.c_str(), r.bestBefore, n, r.total);
-        return tools::kNotBetter;
-    case solver::RecordOutcome::NotSolved:
-        std::fprintf(stderr, "pz-solve: internal error: the solution does not replay\n");
-        return tools::kNoReplay;
-    case solver::RecordOutcome::WriteFailed: break;
-    }
-    return SayNotWritten(m_o.record, r.save);
+    if (!m_options.recordGiven || !firstProcess()) return tools::kSolved;
+    return tools::AppendSolutionRecord(m_options.record, m_options.n, moves,
+                                       std::chrono::seconds(m_options.waitSeconds));
 }
 
 int SolveCommand::Run() const {
     try {
-        return m_o.tableMax > 0 ? RunTable() : RunSolve();
+        return m_options.tableMax > 0 ? RunTable() : RunSolve();
     } catch (const solver::SearchStopped&) {
-        if (m_o.checkpoint.empty()) {
+        if (m_options.checkpoint.empty()) {
             std::fprintf(stderr, "pz-solve: stopped by a signal before the search ended\n");
         } else {
             std::fprintf(stderr,
                          "pz-solve: stopped by a signal; the completed slices and the running "
                          "one's last layer are kept in %s: the same command resumes from there\n",
-                         m_o.checkpoint.c_str());
+                         m_options.checkpoint.c_str());
         }
         return tools::kStopped;
     } catch (const solver::CheckpointError& e) {

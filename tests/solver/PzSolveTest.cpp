@@ -86,6 +86,44 @@ TEST_F(PzSolve, PrintedSolutionsReplayWithTheirCounters) {
     }
 }
 
+// --quiet keeps standard error for what went wrong and for what happened to
+// the record log: no plan, no progress. Standard output keeps its first line.
+TEST_F(PzSolve, QuietLeavesOnStandardErrorOnlyWhatARecordOrAFaultSays) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* err;  // all of standard error, or with a '~' first a part of it
+    };
+    const std::string log = dir / "record.txt";
+    const Case cases[] = {
+        {"the plan is said",
+         {"8"},
+         "~pz-solve: the exact search for n=8 (over the whole space) "
+         "expects to use "},
+        {"by slices too", {"8", "--checkpoint", dir / "cp"}, "~(by slices) expects to use"},
+        {"quiet says nothing", {"8", "--quiet"}, ""},
+        {"nor by slices", {"8", "--quiet", "--checkpoint", dir / "cp2"}, ""},
+        {"nor for a table", {"--table", "3", "--quiet"}, ""},
+        {"but the record's line",
+         {"8", "--quiet", "--record", log},
+         "~pz-solve: appended a game record for n=8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ProgramRun run = Solve(c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (c.err[0] == '~') {
+            EXPECT_NE(run.err.find(c.err + 1), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err, c.err);
+        }
+        EXPECT_NE(run.out.find(c.args[0] == "--table" ? "differences from the game's table: 0"
+                                                      : "n=8: 176 moves, the proven minimum"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
 TEST_F(PzSolve, RecordForFiveDisksIsLoadedByTheGameAndPassesTheCheck) {
     const std::string log = dir / "record.txt";
     const test::ProgramRun run = Solve({"5", "--record", log, "--jumps", "--quiet"});
@@ -239,12 +277,12 @@ TEST_F(PzSolve, UnderAnAddressSpaceLimitTheMemoryMessageAndItsStatus) {
          "the address-space limit (ulimit -v) leaves", ""},
         {"the best known instead", "ulimit -v 25000; exec \"$0\" 18 --quiet", 0, "",
          "the best known (hop plan)"},
-        // The whole space does not fit; a quarter of it does.
-        {"by slices within the limit", "ulimit -v 25000; exec \"$0\" 14 --threads 1 --quiet", 0,
+        // The whole space does not fit; a quarter of it does. (Without
+        // --quiet: the plan says so on standard error.)
+        {"by slices within the limit", "ulimit -v 25000; exec \"$0\" 14 --threads 1", 0,
          "(by slices)", "n=14: 980 moves, the proven minimum"},
         // Nor does a quarter; a sixteenth does.
-        {"slices within slices within the limit",
-         "ulimit -v 25000; exec \"$0\" 15 --threads 1 --quiet", 0,
+        {"slices within slices within the limit", "ulimit -v 25000; exec \"$0\" 15 --threads 1", 0,
          "(by slices within slices, 2 deep)", "n=15: 1261 moves, the proven minimum"},
         {"--table refused before its first row", "ulimit -v 25000; exec \"$0\" --table 18", 7,
          "nothing was searched", ""},

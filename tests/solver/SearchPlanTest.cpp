@@ -2,9 +2,14 @@
 // space it picks for given costs and room, and what it says when none fits.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "Files.h"
+#include "solver/Exchange.h"
 #include "solver/SearchPlan.h"
 
 namespace pz::solver {
@@ -126,6 +131,136 @@ TEST(SearchPlan, SummarySaysMemoryLimitAndDisk) {
     EXPECT_EQ(PlanSummary(plan, room),
               "the exact search for n=19 (by slices) expects to use 100.0 MiB of memory at its "
               "peak (the control group's memory.max leaves 8.0 GiB) and 9.0 GiB of disk");
+}
+
+// The costs the plan is chosen from: which depths it weighs, and that each
+// deeper one takes less memory where the marks outweigh the lists' floor of
+// a few MiB, as the plan's choice relies on.
+TEST(SearchPlan, CostsWeighEveryDepthUpToTheDeepestChosen) {
+    struct Case {
+        const char* name;
+        PlanAsk ask;
+        std::size_t depths;  // weighed: 0 .. depths - 1
+    };
+    const Case cases[] = {
+        {"one disk: the whole space only", {1, 0, "", -1}, 1},
+        {"two disks: one level of slices at most", {2, 0, "", -1}, 2},
+        {"sixteen disks: up to the deepest chosen", {16, 0, "", -1}, kDeepestChosen + 1},
+        {"a forced depth beyond it", {16, 0, "", 5}, 6},
+        {"a forced depth within it", {16, 0, "", 1}, kDeepestChosen + 1},
+        {"under mpirun alike", {16, 3, "", -1}, kDeepestChosen + 1},
+        {"beyond the disks the search is built for", {33, 0, "", -1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchCosts costs = CostsFor(c.ask);
+        EXPECT_EQ(costs.n, c.ask.n);
+        EXPECT_EQ(costs.ranks, c.ask.ranks);
+        EXPECT_FALSE(costs.checkpoint);
+        EXPECT_TRUE(costs.checkpointBytes.empty());
+        ASSERT_EQ(costs.bytes.size(), c.depths);
+        for (std::size_t d = 1; d < costs.bytes.size() && c.ask.n >= 12; ++d)
+            EXPECT_LT(costs.bytes[d], costs.bytes[d - 1]) << "depth " << d;
+    }
+    // Shared by three processes, each holds less than one alone.
+    EXPECT_LT(CostsFor({16, 3, "", -1}).bytes[0], CostsFor({16, 0, "", -1}).bytes[0]);
+}
+
+// With a checkpoint directory the disk of each depth counts, and what the
+// directory already holds for this n (a resumed run replaces it), not for others.
+TEST(SearchPlan, CostsWithCheckpointsCountTheDiskAndWhatTheDirectoryHolds) {
+    test::TempDir dir;
+    test::WriteFile(dir / "n16-pass1.dist", std::string(1000, 'x'));
+    test::WriteFile(dir / "n16-pass2-0.layer", std::string(24, 'x'));
+    test::WriteFile(dir / "n17-pass1.dist", std::string(5000, 'x'));
+    const SearchCosts costs = CostsFor({16, 0, dir.path(), -1});
+    EXPECT_TRUE(costs.checkpoint);
+    EXPECT_EQ(costs.checkpointBytes.size(), costs.bytes.size());
+    for (const std::uint64_t bytes : costs.checkpointBytes) EXPECT_GT(bytes, 0u);
+    EXPECT_EQ(costs.checkpointBytesHeld, 1024u);
+}
+
+// Every process of a shared search plans with the least memory and disk of
+// any, each keeping the name of its own limit.
+TEST(SearchPlan, AgreedRoomIsTheLeastOfEveryProcess) {
+    const Room alone = AgreedRoom(RoomOf(7 * kGiB, 9 * kGiB), nullptr);
+    EXPECT_EQ(alone.bytes, 7 * kGiB);
+    EXPECT_EQ(alone.disk, 9 * kGiB);
+    constexpr int kRanks = 3;
+    InProcessGroup group(kRanks);
+    std::vector<Room> agreed(kRanks);
+    std::vector<std::exception_ptr> failed(kRanks);
+    {
+        std::vector<std::jthread> ranks;
+        for (int r = 0; r < kRanks; ++r) {
+            ranks.emplace_back([&, r] {
+                const auto u = static_cast<std::uint64_t>(r);
+                // The least memory on rank 1, the least disk on rank 2.
+                Room own{(r == 1 ? 2 : 5 + u) * kGiB, "limit of rank " + std::to_string(r),
+                         (r == 2 ? 3 : 8 + u) * kGiB};
+                try {
+                    agreed[u] = AgreedRoom(own, &group.member(r));
+                } catch (...) {
+                    failed[u] = std::current_exception();
+                }
+                group.Leave();
+            });
+        }
+    }
+    for (int r = 0; r < kRanks; ++r) {
+        const auto u = static_cast<std::size_t>(r);
+        ASSERT_FALSE(failed[u]) << "rank " << r;
+        EXPECT_EQ(agreed[u].bytes, 2 * kGiB) << "rank " << r;
+        EXPECT_EQ(agreed[u].disk, 3 * kGiB) << "rank " << r;
+        EXPECT_EQ(agreed[u].limit, "limit of rank " + std::to_string(r));
+    }
+}
+
+// A plan out of reach for want of disk alone is told apart from want of memory.
+TEST(SearchPlan, OnlyDiskLacksWhereTheMemoryFitsAndTheCheckpointsDoNot) {
+    struct Case {
+        const char* name;
+        SearchCosts costs;
+        Room room;
+        bool onlyDisk;
+    };
+    const Case cases[] = {
+        {"the disk alone lacks", WithCheckpoint(Costs(16), 10 * kGiB, 0),
+         RoomOf(64 * kGiB, 1 * kGiB), true},
+        {"both lack", WithCheckpoint(Costs(16), 10 * kGiB, 0), RoomOf(1 * kMiB, 1 * kGiB), false},
+        {"the held checkpoints make room", WithCheckpoint(Costs(16), 10 * kGiB, 9 * kGiB),
+         RoomOf(64 * kGiB, 1 * kGiB), false},
+        {"everything fits", WithCheckpoint(Costs(16), 10 * kGiB, 0), RoomOf(64 * kGiB, 64 * kGiB),
+         false},
+        {"beyond the disks the search is built for", Costs(22), RoomOf(64 * kGiB, 0), false},
+    };
+    for (const Case& c : cases) {
+        const Plan plan = ChoosePlan(c.costs, c.room);
+        EXPECT_EQ(OnlyDiskLacks(plan, c.room), c.onlyDisk) << c.name;
+    }
+}
+
+// Before a search: the summary, and for a long search by slices what it
+// will take in searches and hours.
+TEST(SearchPlan, PlanLinesAddTheHoursOfALongSearchBySlices) {
+    const Room room = RoomOf(64 * kGiB, 64 * kGiB);
+    const Plan whole = ChoosePlan(CostsFor({16, 0, "", -1}), room);
+    ASSERT_EQ(whole.method, Method::WholeSpace);
+    EXPECT_EQ(PlanLines(whole, room, 2), std::vector<std::string>{PlanSummary(whole, room)});
+    const Plan shortSliced = ChoosePlan(CostsFor({8, 0, "", 1}), room);
+    ASSERT_EQ(shortSliced.method, Method::Sliced);
+    EXPECT_EQ(PlanLines(shortSliced, room, 2).size(), 1u);
+    const Plan longSliced = ChoosePlan(CostsFor({20, 0, "", 1}), RoomOf(64 * kGiB));
+    ASSERT_EQ(longSliced.method, Method::Sliced);
+    const std::vector<std::string> lines = PlanLines(longSliced, RoomOf(64 * kGiB), 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], PlanSummary(longSliced, RoomOf(64 * kGiB)));
+    EXPECT_EQ(lines[1].rfind("about ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" searches of 4^18 positions, the way back included: about "),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[1].find(" hours at the speed measured on 2 cores"), std::string::npos)
+        << lines[1];
 }
 
 TEST(SearchPlan, BinaryUnits) {
