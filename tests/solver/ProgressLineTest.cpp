@@ -1,11 +1,15 @@
 // What a person sees of a long search on standard error: one line rewritten
 // in place on a terminal, plain lines a minute apart in a log, and a line of
-// its own for each search that ends or each result read back.
+// its own for each search that ends or each result read back; and the
+// estimate behind it, where the solve stands and the time it has left.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "solver/ProgressEstimate.h"
 #include "solver/ProgressLine.h"
 
 namespace pz::solver {
@@ -102,6 +106,68 @@ TEST(ProgressLine, InALogPlainLinesComeAMinuteApartAndEventsOnLinesOfTheirOwn) {
               "pz-solve: pass 2, search 1 of 5: read from the checkpoint\n"
               "pz-solve: pass 1, search 2 of 4, sub-search 3 of 7: layer 1705 written to the "
               "checkpoint\n");
+}
+
+// The time left: the searches not yet done at the mean time of those run
+// here, less what the running one has taken (at most one mean); unknown
+// until a search has run, once all planned are done, and on the way back.
+TEST(ProgressEstimate, TimeLeftFromTheSearchesRunHere) {
+    struct Case {
+        const char* name;
+        double planned, done, seconds;
+        int run;
+        double runningFor;
+        bool wayBack;
+        double left;  // -1: unknown
+    };
+    const Case cases[] = {
+        {"six left at 10 s, the running one 3 s in", 10, 4, 20, 2, 3, false, 57},
+        {"the running one past the mean counts one mean", 10, 4, 20, 2, 30, false, 50},
+        {"a part of a search left", 4.5, 4, 40, 4, 0, false, 5},
+        {"never below nothing", 4.5, 4, 40, 4, 30, false, 0},
+        {"nothing run yet", 10, 0, 0, 0, 0, false, -1},
+        {"every search done", 10, 10, 100, 10, 0, false, -1},
+        {"on the way back", 10, 4, 20, 2, 3, true, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<SearchProgress> told;
+        ProgressEstimate estimate([&told](const SearchProgress& p) { told.push_back(p); });
+        estimate.plannedSearches = c.planned;
+        estimate.doneSearches = c.done;
+        estimate.searchSeconds = c.seconds;
+        estimate.searchesRun = c.run;
+        estimate.wayBack = c.wayBack;
+        estimate.searchStarted = std::chrono::steady_clock::now() -
+                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(c.runningFor));
+        SearchProgress p;
+        p.secondsLeft = 12345;  // whatever the caller left there is replaced
+        estimate.Tell(p);
+        ASSERT_EQ(told.size(), 1u) << c.name;
+        if (c.left < 0) {
+            EXPECT_EQ(told[0].secondsLeft, -1) << c.name;
+        } else {
+            EXPECT_NEAR(told[0].secondsLeft, c.left, 0.5) << c.name;
+        }
+    }
+}
+
+// Where the solve stands, level by level, in every line it tells.
+TEST(ProgressEstimate, WhereNamesEachLevelAndItsPlaceAmongTheOthers) {
+    std::vector<SearchProgress> told;
+    ProgressEstimate estimate([&told](const SearchProgress& p) { told.push_back(p); });
+    EXPECT_EQ(estimate.Where(), "");
+    estimate.levels = {{"pass 1", 0, 0}, {"search", 2, 4}, {"sub-search", 3, 7}};
+    EXPECT_EQ(estimate.Where(), "pass 1, search 2 of 4, sub-search 3 of 7");
+    estimate.levels = {{"the way back from B", 0, 0}};
+    SearchProgress p;
+    p.where = "stale";
+    estimate.Tell(p);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].where, "the way back from B");
+    // Without a callback nothing is told, and nothing fails.
+    ProgressEstimate silent({});
+    silent.Tell(p);
 }
 
 }  // namespace
