@@ -24,6 +24,7 @@
 
 #include "solver/BlockKernel.h"
 #include "solver/Exchange.h"
+#include "solver/LayerState.h"
 #include "solver/PegPair.h"
 #include "solver/Position.h"
 #include "solver/RankAgreement.h"
@@ -67,8 +68,8 @@ public:
     // Pieces of a run's state, written or read in one order, each a whole
     // number of 4-byte words. Over several ranks, each writes and reads its
     // own share: the distances it found, its blocks of the layer, its marks.
-    using WriteBytes = std::function<void(const void*, std::size_t)>;
-    using ReadBytes = std::function<void(void*, std::size_t)>;
+    using WriteBytes = WriteStateBytes;
+    using ReadBytes = ReadStateBytes;
 
     // Only from the stop callback, while a run waits between two layers:
     // where it is, and its state (the kept distances, the layer's blocks and
