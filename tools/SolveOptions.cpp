@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/PuzzleState.h"
+#include "engine/WholeNumber.h"
 
 namespace pz::tools {
 
@@ -35,7 +36,8 @@ std::optional<int> ReadSolveOptions(ArgumentReader& args, SolveOptions& out) {
     // A whole number option's value, into to.
     auto count = [&args](int low, int high, int& to) {
         const std::optional<std::string> v = args.Value();
-        const std::optional<int> parsed = v ? ParseWholeNumber(*v, low, high) : std::nullopt;
+        const std::optional<int> parsed =
+            v ? engine::ParseWholeNumber(*v, low, high) : std::nullopt;
         if (parsed) to = *parsed;
         return parsed.has_value();
     };
@@ -84,7 +86,7 @@ std::optional<int> ReadSolveOptions(ArgumentReader& args, SolveOptions& out) {
         }
     }
     if (o.tableMax <= 0 && words.size() == 1)
-        o.n = ParseWholeNumber(words[0], 0, engine::kMaxDisks).value_or(-1);
+        o.n = engine::ParseWholeNumber(words[0], 0, engine::kMaxDisks).value_or(-1);
     if (const std::optional<std::string> conflict = Conflict(o, words))
         return args.UsageError(*conflict);
     out = o;
