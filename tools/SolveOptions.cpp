@@ -16,7 +16,7 @@ std::optional<std::string> Conflict(const SolveOptions& o, const std::vector<std
         return "--checkpoint-every needs --checkpoint DIR";
     if (o.tableMax > 0) {
         if (!words.empty() || o.recordGiven || o.jumps || o.bestKnown || o.exact)
-            return "--table takes no N and no other option but --threads and --checkpoint";
+            return "--table takes no N, and none of --record, --jumps, --best-known and --exact";
     } else {
         if (words.empty()) return "missing N, the number of disks";
         if (words.size() > 1) return "too many arguments: one N only";
