@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "engine/PuzzleState.h"
+#include "engine/WholeNumber.h"
+
 namespace pz::app {
 
 namespace {
@@ -10,15 +13,10 @@ bool Is(const QString& flag, const char* name) {
     return flag.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-// A whole number in [low, high] written in decimal digits alone.
+// A whole number in [low, high] written in decimal digits alone, read as the
+// tools read theirs.
 std::optional<int> WholeNumber(const QString& text, int low, int high) {
-    if (text.isEmpty() || text.size() > 9) return std::nullopt;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    }
-    const int value = text.toInt();
-    if (value < low || value > high) return std::nullopt;
-    return value;
+    return engine::ParseWholeNumber(text.toStdString(), low, high);
 }
 
 // The long options that play a loaded game, with their values. Returns the
@@ -44,10 +42,10 @@ QString ParseLoadedGame(const QStringList& args, CommandLine& line) {
         }
         if (name == QLatin1String("--solution")) {
             if (solution) return QStringLiteral("--solution given twice");
-            const std::optional<int> n = WholeNumber(*value, 0, 32);
+            const std::optional<int> n = WholeNumber(*value, 0, engine::kMaxDisks);
             if (!n)
-                return QStringLiteral("--solution needs a disk count from 0 to 32, not '%1'")
-                    .arg(*value);
+                return QStringLiteral("--solution needs a disk count from 0 to %1, not '%2'")
+                    .arg(QString::number(engine::kMaxDisks), *value);
             solution = true;
             line.solutionDisks = *n;
         } else if (name == QLatin1String("--replay")) {
@@ -132,7 +130,7 @@ CommandLine CommandLine::Parse(const QStringList& args) {
 }
 
 QString CommandLine::HelpText() {
-    return QStringLiteral(
+    const QString text = QStringLiteral(
         "Usage: pz [FILE]\n"
         "       pz --solution N\n"
         "       pz --replay LOG [--game K]\n"
@@ -140,7 +138,7 @@ QString CommandLine::HelpText() {
         "with the mouse. FILE becomes the document of the File menu; the game never reads it.\n"
         "Best games are kept in record.txt in the current directory.\n"
         "\n"
-        "  --solution N        start with N disks (0 to 32) and the best solution known\n"
+        "  --solution N        start with N disks (0 to %1) and the best solution known\n"
         "                      (group jumps where they cost what they replace) loaded\n"
         "                      as the game's history, at its first position\n"
         "  --replay LOG        the same with a game record of the record log LOG, once\n"
@@ -166,6 +164,7 @@ QString CommandLine::HelpText() {
         "         pz --replay record.txt --game 2\n"
         "\n"
         "See pz(6) and pz-records(6).\n");
+    return text.arg(engine::kMaxDisks);
 }
 
 QString CommandLine::VersionText(const QString& version) {

@@ -52,8 +52,4 @@ private:
     bool m_optionsDone = false;
 };
 
-// The whole number `text` stands for, when it is digits only and lies from low
-// to high; nothing otherwise.
-std::optional<int> ParseWholeNumber(std::string_view text, int low, int high);
-
 }  // namespace pz::tools

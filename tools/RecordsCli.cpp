@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/PuzzleState.h"
+#include "engine/WholeNumber.h"
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
 #include "records/RecordWriter.h"
@@ -443,7 +444,7 @@ int main(int argc, char** argv) {
             const std::optional<std::string> value = args.Value();
             if (!value) return args.UsageError("--game needs a game record number");
             if (game) return args.UsageError("--game given twice");
-            game = pz::tools::ParseWholeNumber(*value, 1, INT_MAX);
+            game = pz::engine::ParseWholeNumber(*value, 1, INT_MAX);
             if (!game) {
                 return args.UsageError("--game needs a whole number from 1 up, not '" + *value +
                                        "'");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/PuzzleState.h"
+#include "engine/WholeNumber.h"
 
 namespace pz::tools {
 
@@ -15,7 +16,7 @@ std::optional<std::string> Conflict(const SolveOptions& o, const std::vector<std
         return "--checkpoint-every needs --checkpoint DIR";
     if (o.tableMax > 0) {
         if (!words.empty() || o.recordGiven || o.jumps || o.bestKnown || o.exact)
-            return "--table takes no N and no other option but --threads and --checkpoint";
+            return "--table takes no N, and none of --record, --jumps, --best-known and --exact";
     } else {
         if (words.empty()) return "missing N, the number of disks";
         if (words.size() > 1) return "too many arguments: one N only";
@@ -35,7 +36,8 @@ std::optional<int> ReadSolveOptions(ArgumentReader& args, SolveOptions& out) {
     // A whole number option's value, into to.
     auto count = [&args](int low, int high, int& to) {
         const std::optional<std::string> v = args.Value();
-        const std::optional<int> parsed = v ? ParseWholeNumber(*v, low, high) : std::nullopt;
+        const std::optional<int> parsed =
+            v ? engine::ParseWholeNumber(*v, low, high) : std::nullopt;
         if (parsed) to = *parsed;
         return parsed.has_value();
     };
@@ -84,7 +86,7 @@ std::optional<int> ReadSolveOptions(ArgumentReader& args, SolveOptions& out) {
         }
     }
     if (o.tableMax <= 0 && words.size() == 1)
-        o.n = ParseWholeNumber(words[0], 0, engine::kMaxDisks).value_or(-1);
+        o.n = engine::ParseWholeNumber(words[0], 0, engine::kMaxDisks).value_or(-1);
     if (const std::optional<std::string> conflict = Conflict(o, words))
         return args.UsageError(*conflict);
     out = o;

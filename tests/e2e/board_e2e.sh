@@ -52,20 +52,7 @@ dismiss "$box" || fail "the n=1 box did not close on Return"
 main=$(wait_window "$main_title" 20) || { fail "main window never shown"; exit 1; }
 pass "n=1 dismissed, main window up"
 sleep 0.8
-read -r win_x win_y < <(origin "$main")
-
-# The view is found from its first peg base, a black band at view rows
-# 658..662 from x = 18 to 182: down a column near the window's left edge, then
-# along the band's middle row.
-screenshot
-first_black=$(convert "$shot" -crop "1x1000+$((win_x + 30))+$win_y" +repage txt:- 2>/dev/null |
-              awk -F'[,:]' '/#000000/ {print $2; exit}')
-[ -n "$first_black" ] || { fail "no peg base found on screen"; exit 1; }
-base_left=$(convert "$shot" -crop "200x1+$win_x+$((win_y + first_black + 2))" +repage txt:- \
-              2>/dev/null | awk -F'[,:]' '/#000000/ {print $1; exit}')
-[ -n "$base_left" ] || { fail "no peg base found on screen"; exit 1; }
-view_x=$((win_x + base_left - 18))
-view_y=$((win_y + first_black - 658))
+find_view "$main" || { fail "no peg base found on screen"; exit 1; }
 echo "view at screen ($view_x, $view_y)"
 
 # --- The first picture ------------------------------------------------------

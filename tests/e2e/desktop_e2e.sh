@@ -56,23 +56,11 @@ row_colours() {  # the colours along screen row $2 from x $1 for $3 columns
   convert "$shot" -crop "$3x1+$1+$2" +repage txt:- 2>/dev/null | awk 'NR > 1 {print $3}'
 }
 
-# Finds the view on the screen from its first peg base, a black band exactly
-# 5 rows thick (view rows 658..662) on white, from view x = 18 to 182, then measures how
-# far the view's white reaches below and to the right of the picture.
+# Finds the view on the screen (find_view, in a fresh screenshot), then
+# measures how far the view's white reaches below and to the right of the
+# picture.
 locate_view() {
-  local base_top base_left
-  # Column 150 of the view is clear of disk 1, which stands on that base.
-  base_top=$(column_colours $((win_x + 150)) "$win_y" "$win_h" |
-    awk '{black = ($1 == "#000000")}
-         black && !run {start = NR - 1; above = last} {run = black ? run + 1 : 0}
-         !black && prev == 5 && above == "#FFFFFF" && $1 == "#FFFFFF" {print start; exit}
-         {prev = run; last = $1}')
-  [ -n "$base_top" ] || { echo "  no peg base in the window"; return 1; }
-  base_left=$(row_colours "$win_x" $((win_y + base_top + 2)) 200 |
-    awk '$1 == "#000000" {print NR - 1; exit}')
-  [ -n "$base_left" ] || { echo "  no peg base in the window"; return 1; }
-  view_x=$((win_x + base_left - 18))
-  view_y=$((win_y + base_top - 658))
+  find_view "$main" || { echo "  no peg base in the window"; return 1; }
   # Below the picture and right of the table the view is white to its edge.
   view_h=$(column_colours $((view_x + 1010)) $((view_y + 664)) $((win_y + win_h - view_y - 664)) |
     awk '$1 != "#FFFFFF" {print NR - 1 + 664; found = 1; exit} END {if (!found) print NR + 664}')
@@ -102,9 +90,10 @@ check_board() {
   local what=$1
   sleep 1.2  # the window settles once the frame is known
   measure_window
-  screenshot
+  local located=0
+  locate_view || located=1
   cp "$shot" "$build/desktop_e2e-${what// /-}.png" 2>/dev/null
-  if ! locate_view; then fail "$what: the board is not on screen"; return 1; fi
+  [ $located -eq 0 ] || { fail "$what: the board is not on screen"; return 1; }
   echo "  $what: view ${view_w}x$view_h at client offset $((view_x - win_x)),$((view_y - win_y));" \
        "outer ${outer_w}x$outer_h at $frame_x,$frame_y"
   local q bases=0

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Shared by the end-to-end scripts that play whole games in several windows
 # (sourced after x11_session.sh, not run): windows by process, a game started
-# in the scratch folder, the view found on screen, clicks on disks and pegs,
-# and a large valid log made of the worked two-disk game.
+# in the scratch folder, clicks on disks and pegs in a view found by
+# find_view, and a large valid log made of the worked two-disk game.
 
 main_title='^Puzzle of 4-Viv Azivo Zudov$'
 message_title='^4-Viv Azivo Zudov$'
@@ -52,24 +52,6 @@ start_game() {
   xdotool key Return
   started_main=$(wait_window_of "$started_pid" "$main_title" 20) || return 1
   xdotool windowmove --sync "$started_main" "$1" "$2"
-}
-
-# The view's offset in window $1 ($view_dx, $view_dy), found from peg 0's
-# base, a black band at view rows 658..662 from x = 18: down a column, then
-# along the band.
-find_view() {
-  xdotool windowraise "$1"
-  sleep 0.5
-  local win_x win_y shot="$work/shot.png" first_black base_left
-  read -r win_x win_y < <(origin "$1")
-  import -window root "$shot" 2>/dev/null
-  first_black=$(convert "$shot" -crop "1x1000+$((win_x + 30))+$win_y" +repage txt:- 2>/dev/null |
-                awk -F'[,:]' '/#000000/ {print $2; exit}')
-  base_left=$(convert "$shot" -crop "200x1+$win_x+$((win_y + first_black + 2))" +repage txt:- \
-                2>/dev/null | awk -F'[,:]' '/#000000/ {print $1; exit}')
-  [ -n "$first_black" ] && [ -n "$base_left" ] || return 1
-  view_dx=$((base_left - 18))
-  view_dy=$((first_black - 658))
 }
 
 # Clicks view pixel (x, y) of window $1, raised first.

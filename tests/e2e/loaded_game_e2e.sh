@@ -42,7 +42,7 @@ outline() {
 }
 
 # Starts pz with the given arguments, answers its first message and finds the
-# view on screen from the first peg base, as board_e2e.sh does.
+# view on screen.
 start_pz() {
   (cd "$work/run" && QT_LOGGING_RULES="pz.frame.debug=true" exec timeout 300 "$pz" "$@") \
     >"$work/pz.log" 2>&1 &
@@ -53,16 +53,7 @@ start_pz() {
   main=$(wait_window "$main_title" 20) || { fail "main window never shown"; return 1; }
   sleep 1
   xdotool windowactivate --sync "$main" 2>/dev/null
-  local win_x win_y first_black base_left
-  read -r win_x win_y < <(origin "$main")
-  screenshot
-  first_black=$(convert "$shot" -crop "1x1000+$((win_x + 30))+$win_y" +repage txt:- 2>/dev/null |
-                awk -F'[,:]' '/#000000/ {print $2; exit}')
-  [ -n "$first_black" ] || { fail "no peg base found on screen"; return 1; }
-  base_left=$(convert "$shot" -crop "200x1+$win_x+$((win_y + first_black + 2))" +repage txt:- \
-                2>/dev/null | awk -F'[,:]' '/#000000/ {print $1; exit}')
-  view_x=$((win_x + base_left - 18))
-  view_y=$((win_y + first_black - 658))
+  find_view "$main" || { fail "no peg base found on screen"; return 1; }
 }
 
 # Positions as the pegs of disks 1..n, "p1 p2 ... pn". positions[i] is the

@@ -58,19 +58,7 @@ for wm in openbox metacity; do
   dismiss "$box" || fail "$wm: the n=1 box did not close"
   main=$(wait_window "$main_title" 20) || { fail "$wm: main window never shown"; exit 1; }
   sleep 0.8
-  read -r win_x win_y < <(origin "$main")
-
-  # The view from its first peg base: a black band at view rows 658..662 from
-  # x = 18 to 182, searched below the toolbar down a column over peg 0.
-  screenshot
-  first_black=$(convert "$shot" -crop "1x1000+$((win_x + 100))+$((win_y + 300))" +repage txt:- \
-                  2>/dev/null | awk -F'[,:]' '/#000000/ {print $2; exit}')
-  [ -n "$first_black" ] || { fail "$wm: no peg base found"; keep_shot "${wm}_fail"; exit 1; }
-  base_y=$((win_y + 300 + first_black))
-  base_left=$(convert "$shot" -crop "200x1+$win_x+$((base_y + 2))" +repage txt:- 2>/dev/null |
-                awk -F'[,:]' '/#000000/ {print $1; exit}')
-  view_x=$((win_x + base_left - 18))
-  view_y=$((base_y - 658))
+  find_view "$main" || { fail "$wm: no peg base found"; keep_shot "${wm}_fail"; exit 1; }
   echo "view at screen ($view_x, $view_y)"
 
   # One disk to peg 3 by way of pegs 1 and 2: 3 moves, solved.

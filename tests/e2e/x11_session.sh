@@ -127,7 +127,38 @@ stop_pz() {
   [ -n "$pz_pid" ] && { kill "$pz_pid" 2>/dev/null; wait "$pz_pid" 2>/dev/null; pz_pid=""; }
 }
 # A screenshot of the whole screen into $shot.
+shot=${shot:-$work/shot.png}
 screenshot() { import -window root "$shot" 2>/dev/null; }
+
+# The board's view in window $1, found in a fresh screenshot from peg 0's
+# base: a black band exactly 5 rows thick (view rows 658..662) with white above
+# and below, from view x = 18 to 182. It is looked for down the window's column
+# 150, which misses the disks on peg 0 (up to disk 18) and a toolbar docked at
+# the left, then along the band's middle row. Sets view_x, view_y (on the
+# screen) and view_dx, view_dy (in the window); fails when no base is seen.
+find_view() {
+  xdotool windowraise "$1"
+  sleep 0.5
+  screenshot
+  local win_x win_y win_h top left
+  read -r win_x win_y win_h < <(xwininfo -id "$1" |
+    awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Height:/ {h=$2}
+         END {print x, y, h}')
+  top=$(convert "$shot" -crop "1x$win_h+$((win_x + 150))+$win_y" +repage txt:- 2>/dev/null |
+    awk 'NR > 1 {print $3}' |
+    awk '{black = ($1 == "#000000")}
+         black && !run {start = NR - 1; above = last} {run = black ? run + 1 : 0}
+         !black && prev == 5 && above == "#FFFFFF" && $1 == "#FFFFFF" {print start; exit}
+         {prev = run; last = $1}')
+  [ -n "$top" ] || return 1
+  left=$(convert "$shot" -crop "200x1+$win_x+$((win_y + top + 2))" +repage txt:- 2>/dev/null |
+    awk 'NR > 1 && $3 == "#000000" {print NR - 2; exit}')
+  [ -n "$left" ] || return 1
+  view_dx=$((left - 18))
+  view_dy=$((top - 658))
+  view_x=$((win_x + view_dx))
+  view_y=$((win_y + view_dy))
+}
 
 # Finds window $main's client area ($win_x, $win_y, $win_w, $win_h), the
 # window manager's frame around it ($outer_w x $outer_h at $frame_x,$frame_y).
