@@ -28,8 +28,7 @@ QString FileFailure(const char* verb, const QString& path, const QString& error)
 CpzApp::CpzApp(const AppServices& services)
     : m_dialogs(&services.dialogs), m_messenger(&services.messenger), m_records(&services.records),
       m_mainWindowMade(services.mainWindowMade), m_endAsked(services.endAsked),
-      m_recordLogPath(services.recordLogFile),
-      m_printer(QPrinter::HighResolution) {}
+      m_recordLogPath(services.recordLogFile), m_printer(QPrinter::HighResolution) {}
 
 CpzApp::~CpzApp() = default;
 

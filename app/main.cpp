@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>

@@ -118,8 +118,8 @@ struct RunningShell {
 
     bool Start(const QStringList& args = {}) {
         // The record log the guard of Save knows is "record.txt" in the current directory.
-        app = std::make_unique<CpzApp>(AppServices{
-            dialogs, messenger, records, QStringLiteral("record.txt"), {}, endAsked});
+        app = std::make_unique<CpzApp>(
+            AppServices{dialogs, messenger, records, QStringLiteral("record.txt"), {}, endAsked});
         return app->InitInstance(args);
     }
     CMainFrame& Frame() const { return *app->Frame(); }

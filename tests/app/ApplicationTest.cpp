@@ -104,9 +104,9 @@ TEST_F(Application, AnEndAskedWhileTheFirstMessageIsUpEndsTheStartWithoutTheWind
         QStringList args;
         std::string message;
     };
-    for (const Case& c : {Case{"plain start", {}, "n=1"},
-                          Case{"a loaded solution", {"--solution", "3"}, "n=3"},
-                          Case{"a file named", {Path("missing.pz")}, "n=1"}}) {
+    for (const Case& c :
+         {Case{"plain start", {}, "n=1"}, Case{"a loaded solution", {"--solution", "3"}, "n=3"},
+          Case{"a file named", {Path("missing.pz")}, "n=1"}}) {
         SCOPED_TRACE(c.name);
         MainFrameShows watch;
         RunningShell shell;
