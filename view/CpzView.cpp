@@ -37,27 +37,19 @@ void CpzView::UseWhiteBackground() {
     setAutoFillBackground(true);
 }
 
-bool CpzView::StepForward() {
-    if (!engine::Redo(m_state)) return false;
-    OnDraw();
-    return true;
-}
+bool CpzView::StepForward() { return KeyDone(engine::Redo(m_state)); }
 
-bool CpzView::StepBack() {
-    if (!engine::Undo(m_state)) return false;
-    OnDraw();
-    return true;
-}
+bool CpzView::StepBack() { return KeyDone(engine::Undo(m_state)); }
 
-bool CpzView::GoToFirst() {
-    if (!engine::GoToSnapshot(m_state, 0)) return false;
-    OnDraw();
-    return true;
-}
+bool CpzView::GoToFirst() { return KeyDone(engine::GoToSnapshot(m_state, 0)); }
 
 bool CpzView::GoToLast() {
-    if (!engine::GoToSnapshot(m_state, static_cast<int>(m_state.m_history.size()) - 1))
-        return false;
+    return KeyDone(engine::GoToSnapshot(m_state, static_cast<int>(m_state.m_history.size()) - 1));
+}
+
+bool CpzView::KeyDone(bool changed) {
+    if (!changed) return false;
+    engine::ClearMarks(m_state);  // the release
     OnDraw();
     return true;
 }

@@ -47,7 +47,9 @@ public:
 
     // The history keys. Each redraws when it moved the cursor and says so;
     // none shows a message or writes the record log. Forward and back are
-    // the left click on empty board and the right click.
+    // the left click on empty board and the right click. A key has no
+    // release, so each clears the highlight of what moved as the click's
+    // release would: the board shows the position alone.
     bool StepForward();
     bool StepBack();
     bool GoToFirst();
@@ -110,6 +112,9 @@ private:
     void UseWhiteBackground();
     // Release of either button: clears a highlight, leaves a held group alone.
     void OnButtonUp();
+    // After a key's operation: when it changed something, the release's
+    // ClearMarks and a redraw. Returns `changed`.
+    bool KeyDone(bool changed);
     // Puts the held group down on peg t. While a loaded game is stepped, a
     // put-down that moves nothing is not a move of the player's: it leaves the
     // loaded game as it is, and on its solved last position it neither shows
