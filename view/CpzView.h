@@ -55,6 +55,20 @@ public:
     bool GoToFirst();
     bool GoToLast();
 
+    // The play keys, beside the mouse: the digit of peg t (1 to 4 for pegs 0
+    // to 3) and Escape. Each is a whole click, press and release: it runs the
+    // play operation a click would, clears the highlight and redraws.
+    // With nothing held, the digit picks up the top disk of peg t (SelectGroup,
+    // as a click on that disk); with a group held on peg t, the disk below the
+    // group joins it (SelectGroup of that disk, as a click on it with nothing
+    // held); with a group held elsewhere, it puts the group down on peg t
+    // (as a click on that peg: MoveHeldGroup, its rule, costs, solved message
+    // and record). False, changing nothing, when there is no disk to take.
+    bool OnPegKey(int t);
+    // Escape puts a held group back where it stands (DropGroup); false when
+    // nothing is held.
+    bool OnEscapeKey();
+
     // The extent of the picture in client pixels (what printing scales to a page).
     static QSize BoardSize() { return {kBoardWidth, kBoardHeight}; }
     // The view asks for the picture's size but sets no minimum: a minimum
