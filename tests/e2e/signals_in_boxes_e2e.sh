@@ -3,7 +3,8 @@
 # box is up, under a window manager: during the first "n=1" box, 20 times for
 # each signal, the program ends within a second with status 0 and its main
 # window is never shown; during the solved message (whose record is kept),
-# the About box and the Open and Save As dialogs it ends the same way.
+# the notice of a damaged log, the About box, the Open and Save As dialogs and
+# the print, print preview and page setup dialogs it ends the same way.
 # Usage: signals_in_boxes_e2e.sh BUILD_DIR
 set -uo pipefail
 
@@ -76,24 +77,41 @@ open_box() {
       move_disk "$main" 2 3
       wait_window_of "$pz_pid" "$message_title" 10 >/dev/null ;;
     about)
-      xdotool windowactivate --sync "$main" 2>/dev/null
-      xdotool key alt+h; sleep 0.3; xdotool key a
+      menu_keys alt+h a
       wait_window_of "$pz_pid" '^关于 pz$' 10 >/dev/null ;;
     open)
-      xdotool windowactivate --sync "$main" 2>/dev/null
-      xdotool key ctrl+o
+      menu_keys ctrl+o
       wait_window_of "$pz_pid" '^打开$' 10 >/dev/null ;;
     save-as)
       # Save of the new, nameless document goes through Save As.
-      xdotool windowactivate --sync "$main" 2>/dev/null
-      xdotool key ctrl+s
+      menu_keys ctrl+s
       wait_window_of "$pz_pid" '^另存为$' 10 >/dev/null ;;
+    notice)
+      # The game was started on a damaged log: its notice follows the window.
+      wait_window_of "$pz_pid" '^pz$' 10 >/dev/null ;;
+    print)
+      menu_keys ctrl+p
+      wait_window_of "$pz_pid" '^打印$' 10 >/dev/null ;;
+    preview)
+      menu_keys alt+f v
+      wait_window_of "$pz_pid" '^打印预览$' 10 >/dev/null ;;
+    page-setup)
+      menu_keys alt+f r
+      wait_window_of "$pz_pid" '^页面设置$' 10 >/dev/null ;;
   esac
 }
+# The keys $@ pressed one after another in the main window.
+menu_keys() {
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  local k
+  for k in "$@"; do xdotool key "$k"; sleep 0.3; done
+}
 
-for box in solved about open save-as; do
+fixtures=$(cd "$(dirname "$0")/../fixtures/records" && pwd)
+for box in solved notice about open save-as print preview page-setup; do
   for sig in $signals; do
     rm -f "$work/run/record.txt"
+    [ "$box" = notice ] && cp "$fixtures/damaged-total-mismatch.txt" "$work/run/record.txt"
     : >"$work/pz.log"
     start_game 0 0 || { fail "the game did not come up ($box, SIG$sig)"; cat "$work/pz.log"; stop_pz; continue; }
     pz_pid=$started_pid main=$started_main
