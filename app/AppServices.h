@@ -23,6 +23,10 @@ struct AppServices {
     // Told the main window once it exists, before the first message: the
     // program's message box stands over it. Empty where nothing needs it.
     std::function<void(QWidget* mainWindow)> mainWindowMade;
+    // True once the program was asked from outside to end (a signal). The
+    // start-up asks after every step that can wait on the player; once it is
+    // true the window is never shown. Empty where nothing can ask.
+    std::function<bool()> endAsked;
 };
 
 }  // namespace pz::app

@@ -13,7 +13,9 @@ QString CAboutDlg::Caption() { return QStringLiteral("关于 pz"); }
 
 QString CAboutDlg::VersionLine() { return QStringLiteral("pz 1.0 版"); }
 
-QString CAboutDlg::SecondLine() { return QStringLiteral("用鼠标把所有圆盘移到最右边的柱子上"); }
+QString CAboutDlg::SecondLine() {
+    return QStringLiteral("用鼠标或数字键 1～4 把所有圆盘移到最右边的柱子上");
+}
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -68,12 +68,12 @@ void CMainFrame::Create(pz::engine::Messenger& messenger, pz::engine::RecordLog&
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
-    CreateHistoryKeys();
+    CreateKeys();
     connect(m_view, &view::CpzView::BoardChanged, this, &CMainFrame::FollowBoard);
     FollowBoard();
 }
 
-void CMainFrame::CreateHistoryKeys() {
+void CMainFrame::CreateKeys() {
     // Shortcuts of the window, not actions of a menu: the Edit menu's
     // commands stay as they are, and no key is taken from them.
     const std::pair<QKeyCombination, void (CMainFrame::*)()> keys[] = {
@@ -83,15 +83,32 @@ void CMainFrame::CreateHistoryKeys() {
         {QKeyCombination(Qt::Key_End), &CMainFrame::GoToLast},
         {QKeyCombination(Qt::Key_H), &CMainFrame::ShowHint},
     };
-    for (const auto& [key, handler] : keys) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, handler);
+    for (const auto& [key, handler] : keys) AddKey(key, [this, handler] { (this->*handler)(); });
+    // The play keys: 1 to 4 (on the main keys or the keypad) are the pegs from
+    // left to right, Escape puts a held group back.
+    for (int peg = 0; peg < engine::kPegCount; ++peg) {
+        const auto digit = Qt::Key(Qt::Key_1 + peg);
+        for (QKeyCombination key : {QKeyCombination(digit), Qt::KeypadModifier | digit})
+            AddKey(key, [this, peg] { m_view->OnPegKey(peg); });
     }
+    AddKey(QKeyCombination(Qt::Key_Escape), [this] { m_view->OnEscapeKey(); });
+    m_view->setStatusTip(BoardPrompt());
     m_hints = new HintGiver(this);
     connect(m_hints, &HintGiver::TableReady, this, [this](int n) {
         if (m_hintAwaited && m_view->state().m_nDisks == n) ShowHint();
     });
+}
+
+void CMainFrame::AddKey(QKeyCombination key, std::function<void()> handler) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, std::move(handler));
+}
+
+QString CMainFrame::BoardPrompt() {
+    // Short enough for the first pane of an 800-pixel window beside the step pane.
+    return QStringLiteral(
+        "1～4 键是四根柱子：按一下拿起，再按同一键多拿一个，另一键放下，Esc 放回");
 }
 
 void CMainFrame::StepForward() { m_view->StepForward(); }

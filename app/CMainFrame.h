@@ -25,6 +25,7 @@
 #include <QMainWindow>
 #include <QSize>
 #include <QStringList>
+#include <functional>
 #include <map>
 
 #include "platform/LockKeys.h"
@@ -80,6 +81,10 @@ public:
     // Shows the list's entries in place of the greyed "最近的文件".
     void SetRecentFiles(const QStringList& paths);
 
+    // The prompt of the board, in the first pane while the pointer rests on
+    // it, as a menu item's is: how to play from the keyboard.
+    static QString BoardPrompt();
+
     // What the status bar's first pane shows: the prompt of the item under the
     // pointer, else "就绪".
     QString FirstPaneText() const;
@@ -90,7 +95,8 @@ public:
     QString StepPaneText() const;
 
     // The keys of the history and the hint (Right, Left, Home, End, H), as a
-    // player presses them; they belong to no menu.
+    // player presses them; they belong to no menu. So do the play keys 1 to 4
+    // and Escape, which go to the view (CpzView::OnPegKey, OnEscapeKey).
     void StepForward();
     void StepBack();
     void GoToFirst();
@@ -113,7 +119,9 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void ShowLocks(const platform::LockState& state);
-    void CreateHistoryKeys();
+    void CreateKeys();
+    // A shortcut of the window, as the Edit menu's commands leave them.
+    void AddKey(QKeyCombination key, std::function<void()> handler);
     // After the board changed: the step pane follows, a hint shown for the
     // position before is taken away.
     void FollowBoard();

@@ -31,7 +31,7 @@ const Command kCommands[] = {
     {ID_APP_EXIT, "ID_APP_EXIT", Menu::File, true, "退出(&X)", {},
      "退出应用程序；提示保存文档", "退出", -1, false, HandledBy::App},
     // The editing commands have nothing to edit: the game is played with the
-    // mouse, and its undo is the right button.
+    // mouse and the play keys, and its undo is the right button or Left.
     {ID_EDIT_UNDO, "ID_EDIT_UNDO", Menu::Edit, false, "撤消(&U)\tCtrl+Z",
      {Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace}, "撤消上一操作", "撤消", -1, false,
      HandledBy::Nobody},

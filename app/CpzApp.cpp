@@ -27,8 +27,8 @@ QString FileFailure(const char* verb, const QString& path, const QString& error)
 
 CpzApp::CpzApp(const AppServices& services)
     : m_dialogs(&services.dialogs), m_messenger(&services.messenger), m_records(&services.records),
-      m_mainWindowMade(services.mainWindowMade), m_recordLogPath(services.recordLogFile),
-      m_printer(QPrinter::HighResolution) {}
+      m_mainWindowMade(services.mainWindowMade), m_endAsked(services.endAsked),
+      m_recordLogPath(services.recordLogFile), m_printer(QPrinter::HighResolution) {}
 
 CpzApp::~CpzApp() = default;
 
@@ -69,6 +69,12 @@ bool CpzApp::InitInstance(const QStringList& args) {
     // included, before this returns.
     CreateFrame(m_opening ? &*m_opening : nullptr);
     m_doc.OnNewDocument();
+    // A signal during the first message ends that message's own event loop
+    // only: the program's loop has not begun, and would begin afresh.
+    if (EndAsked()) {
+        m_frame.reset();
+        return false;
+    }
     const bool fileNamed = line.action == CommandLine::Action::FileOpen ||
                            line.action == CommandLine::Action::FilePrint ||
                            line.action == CommandLine::Action::FilePrintTo;
@@ -83,6 +89,10 @@ bool CpzApp::InitInstance(const QStringList& args) {
         line.action == CommandLine::Action::FilePrintTo) {
         // Printed from the hidden window, which is never shown.
         if (!PrintDirect(line.printerName)) m_exitCode = 1;
+        m_frame.reset();
+        return false;
+    }
+    if (EndAsked()) {  // or since, while the named file was opened
         m_frame.reset();
         return false;
     }

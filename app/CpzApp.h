@@ -36,6 +36,8 @@ public:
     // a record log that does not load ends the start with exit status 1, the
     // loader's reason on standard error and no window, and a malformed option
     // with status 2. OpeningGame() is asked only when SetOpening gave none.
+    // An end asked while a message waited on the player ("n=1" included)
+    // ends the start with status 0, the window never shown.
     bool InitInstance(const QStringList& args);
     // The game to open on, made beforehand (main() makes it before Qt starts,
     // so a log that does not load needs no display).
@@ -65,11 +67,13 @@ private:
     bool SaveDocumentAs(const QString& path);
     void AddToRecentFiles(const QString& path);
     bool PrintDirect(const QString& printerName);
+    bool EndAsked() const { return m_endAsked && m_endAsked(); }
 
     AppDialogs* m_dialogs;
     pz::engine::Messenger* m_messenger;
     pz::engine::RecordLog* m_records;
     std::function<void(QWidget* mainWindow)> m_mainWindowMade;
+    std::function<bool()> m_endAsked;
     QString m_recordLogPath;  // the game's record log, which the document never writes
     platform::Profile m_profile;
     platform::RecentFiles m_recent;

@@ -1,7 +1,10 @@
 // SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, a closed terminal) end the
 // game as File > Exit does: the handler only wakes the event loop, which then
 // leaves every loop it runs (a message box's too), so main() finishes the
-// record log's saves before the process ends.
+// record log's saves before the process ends. Leaving the loops is not enough
+// during start-up: the first message's loop runs before the program's own,
+// which would begin afresh once the message closed; so the start-up asks
+// Received() and ends before the window is shown.
 #pragma once
 
 #include <QObject>

@@ -98,6 +98,30 @@ QString RecordLogNotices::ReasonText(const records::SaveReport& report) {
     return reason.isEmpty() ? system : reason + QStringLiteral("（") + system + QStringLiteral("）");
 }
 
+QString RecordLogNotices::StopText(const records::LoadOutcome& load) {
+    using records::StopReason;
+    switch (load.reason) {
+    case StopReason::DiskCountNotNumber: return QStringLiteral("圆盘数不是数字");
+    case StopReason::DiskCountTooLarge: return QStringLiteral("圆盘数的位数太多");
+    case StopReason::DiskCountOutOfRange:
+        return QStringLiteral("圆盘数 %1 不在 1 到 32 之间").arg(load.failed.n);
+    case StopReason::MissingSnapshotCount: return QStringLiteral("读不出局面的行数");
+    case StopReason::MissingField: return QStringLiteral("文件在一行局面的中间结束");
+    case StopReason::TwoDestinations: return QStringLiteral("动过的圆盘去了两根不同的柱子");
+    case StopReason::TwoSources: return QStringLiteral("动过的圆盘来自两根不同的柱子");
+    case StopReason::NothingChanged: return QStringLiteral("一行局面和上一行完全相同");
+    case StopReason::MoveRefused: return QStringLiteral("有一步不合移动规则");
+    case StopReason::MissingTotal: return QStringLiteral("读不出总步数");
+    case StopReason::TotalMismatch:
+        return QStringLiteral("记下的总步数是 %1，重放得到 %2")
+            .arg(load.failed.t)
+            .arg(load.failed.replayed);
+    case StopReason::EndOfFile:
+    case StopReason::CannotOpen: break;
+    }
+    return QString();
+}
+
 QString RecordLogNotices::FailureText(const records::SaveReport& report) const {
     return QStringLiteral("无法把纪录保存到“%1”：%2。\n纪录已保留，下次保存时和退出时会再试。")
         .arg(m_logName, ReasonText(report));
@@ -109,16 +133,18 @@ QString RecordLogNotices::SetAsideText(const records::SaveReport& report) const 
                "从那里起的 %4 字节已原样移到“%5”，新纪录已保存在“%1”中。")
         .arg(m_logName)
         .arg(report.load.failed.startLine)
-        .arg(QString::fromStdString(records::StopWhy(report.load)))
+        .arg(StopText(report.load))
         .arg(report.setAsideBytes)
         .arg(Native(report.setAside));
 }
 
 QString RecordLogNotices::LoadText(const records::LoadOutcome& load) const {
-    return QStringLiteral("“%1”在第 %2 行停止读取（%3），此后的纪录未被读取；下次保存纪录时损坏部分会被移到旁边的文件中。")
+    return QStringLiteral(
+               "“%1”从第 %2 行起已损坏（%3），从那里起的纪录都没有读入。\n"
+               "下次保存新纪录时，损坏的部分会原样移到旁边的文件里。")
         .arg(m_logName)
         .arg(load.failed.startLine)
-        .arg(QString::fromStdString(records::StopWhy(load)));
+        .arg(StopText(load));
 }
 
 QString RecordLogNotices::WaitingText() const {
@@ -126,7 +152,10 @@ QString RecordLogNotices::WaitingText() const {
 }
 
 void RecordLogNotices::ReportLoad(const records::LoadOutcome& load) {
-    if (load.stoppedEarly()) ShowStatus(LoadText(load));
+    if (!load.stoppedEarly()) return;
+    QMetaObject::invokeMethod(
+        this, [this, text = LoadText(load)] { m_dialogs.Report(m_window, text); },
+        Qt::QueuedConnection);
 }
 
 void RecordLogNotices::ReportFinished(const records::BackgroundRecordLog::Finished& finished,

@@ -2,7 +2,9 @@
 // sight on its own thread: a save that waits long for another program's, a
 // save that failed (with the reason and the file's name; the record is kept
 // and tried again), a damaged tail set aside, a log that stops loading early,
-// and records that had to be written beside the log at the end.
+// and records that had to be written beside the log at the end. Every text is
+// in the program's Chinese; what is more than a few words goes in a message
+// box, which shows it whole on any screen.
 #pragma once
 
 #include <QObject>
@@ -35,7 +37,9 @@ public:
     void OnWaiting() override;
     void OnSaved(const records::SaveReport& report, int kept) override;
 
-    // At start-up: a log that stops loading early is told once, in the status bar.
+    // At start-up: a log that stops loading early is told once, in a message
+    // box over the window, as soon as the event loop runs (where a signal
+    // ends the box and the program together).
     void ReportLoad(const records::LoadOutcome& load);
     // At the end: where the records that are not in the log went (or why they could not).
     // Shown in a message box where `showBox`, always on standard error.
@@ -43,6 +47,8 @@ public:
 
     // The texts, in the program's Chinese, for the tests and for the boxes.
     static QString ReasonText(const records::SaveReport& report);
+    // Why loading stopped early, with the figures that make it concrete.
+    static QString StopText(const records::LoadOutcome& load);
     QString FailureText(const records::SaveReport& report) const;
     QString SetAsideText(const records::SaveReport& report) const;
     QString LoadText(const records::LoadOutcome& load) const;

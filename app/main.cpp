@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -104,7 +104,8 @@ int main(int argc, char* argv[]) {
                              [&messageBox, &notices](QWidget* mainWindow) {
                                  messageBox.SetOwner(mainWindow);
                                  notices.SetWindow(qobject_cast<QMainWindow*>(mainWindow));
-                             }});
+                             },
+                             [] { return pz::app::ExitSignals::Received() != 0; }});
         if (opening) app.SetOpening(std::move(*opening));
         if (app.InitInstance(QApplication::arguments().mid(1))) {
             notices.ReportLoad(recordLog.LastLoad());

@@ -115,4 +115,10 @@ bool ClearMarks(PuzzleState& s) {
     return true;
 }
 
+bool DropGroup(PuzzleState& s) {
+    if (s.m_mark[0] == 0) return false;
+    s.m_mark.fill(0);
+    return true;
+}
+
 }  // namespace pz::engine

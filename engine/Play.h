@@ -80,5 +80,8 @@ bool Undo(PuzzleState& s);
 bool Redo(PuzzleState& s);
 // Clears every mark unless a group is held; true when it cleared.
 bool ClearMarks(PuzzleState& s);
+// Puts a held group back where it stands: no move, no solved test, nothing
+// marked afterwards. False, changing nothing, when no group is held.
+bool DropGroup(PuzzleState& s);
 
 }  // namespace pz::engine

@@ -37,27 +37,45 @@ void CpzView::UseWhiteBackground() {
     setAutoFillBackground(true);
 }
 
-bool CpzView::StepForward() {
-    if (!engine::Redo(m_state)) return false;
-    OnDraw();
-    return true;
-}
+bool CpzView::StepForward() { return KeyDone(engine::Redo(m_state)); }
 
-bool CpzView::StepBack() {
-    if (!engine::Undo(m_state)) return false;
-    OnDraw();
-    return true;
-}
+bool CpzView::StepBack() { return KeyDone(engine::Undo(m_state)); }
 
-bool CpzView::GoToFirst() {
-    if (!engine::GoToSnapshot(m_state, 0)) return false;
-    OnDraw();
-    return true;
-}
+bool CpzView::GoToFirst() { return KeyDone(engine::GoToSnapshot(m_state, 0)); }
 
 bool CpzView::GoToLast() {
-    if (!engine::GoToSnapshot(m_state, static_cast<int>(m_state.m_history.size()) - 1))
-        return false;
+    return KeyDone(engine::GoToSnapshot(m_state, static_cast<int>(m_state.m_history.size()) - 1));
+}
+
+bool CpzView::OnPegKey(int t) {
+    if (t < 0 || t >= engine::kPegCount) return false;
+    int onPeg = 0;
+    int held = 0;
+    int heldPeg = -1;
+    for (int d = 1; d <= m_state.m_nDisks; ++d) {
+        if (m_state.m_mark[0] != 0 && m_state.m_mark[d] != 0) {
+            ++held;
+            heldPeg = m_state.m_pos[d];
+        }
+        if (m_state.m_pos[d] == t) ++onPeg;
+    }
+    if (m_state.m_mark[0] != 0 && heldPeg != t) {
+        PutDown(t);
+        return KeyDone(true);
+    }
+    // Levels count from the base: the top disk is at level onPeg, and a held
+    // group of `held` disks (the top ones) stands on the disk at onPeg - held.
+    const int d = engine::DiskAtLevel(m_state, t, onPeg - held);
+    if (d == 0) return false;
+    engine::SelectGroup(m_state, d);
+    return KeyDone(true);
+}
+
+bool CpzView::OnEscapeKey() { return KeyDone(engine::DropGroup(m_state)); }
+
+bool CpzView::KeyDone(bool changed) {
+    if (!changed) return false;
+    engine::ClearMarks(m_state);  // the release
     OnDraw();
     return true;
 }

@@ -47,11 +47,27 @@ public:
 
     // The history keys. Each redraws when it moved the cursor and says so;
     // none shows a message or writes the record log. Forward and back are
-    // the left click on empty board and the right click.
+    // the left click on empty board and the right click. A key has no
+    // release, so each clears the highlight of what moved as the click's
+    // release would: the board shows the position alone.
     bool StepForward();
     bool StepBack();
     bool GoToFirst();
     bool GoToLast();
+
+    // The play keys, beside the mouse: the digit of peg t (1 to 4 for pegs 0
+    // to 3) and Escape. Each is a whole click, press and release: it runs the
+    // play operation a click would, clears the highlight and redraws.
+    // With nothing held, the digit picks up the top disk of peg t (SelectGroup,
+    // as a click on that disk); with a group held on peg t, the disk below the
+    // group joins it (SelectGroup of that disk, as a click on it with nothing
+    // held); with a group held elsewhere, it puts the group down on peg t
+    // (as a click on that peg: MoveHeldGroup, its rule, costs, solved message
+    // and record). False, changing nothing, when there is no disk to take.
+    bool OnPegKey(int t);
+    // Escape puts a held group back where it stands (DropGroup); false when
+    // nothing is held.
+    bool OnEscapeKey();
 
     // The extent of the picture in client pixels (what printing scales to a page).
     static QSize BoardSize() { return {kBoardWidth, kBoardHeight}; }
@@ -110,6 +126,9 @@ private:
     void UseWhiteBackground();
     // Release of either button: clears a highlight, leaves a held group alone.
     void OnButtonUp();
+    // After a key's operation: when it changed something, the release's
+    // ClearMarks and a redraw. Returns `changed`.
+    bool KeyDone(bool changed);
     // Puts the held group down on peg t. While a loaded game is stepped, a
     // put-down that moves nothing is not a move of the player's: it leaves the
     // loaded game as it is, and on its solved last position it neither shows

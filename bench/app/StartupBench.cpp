@@ -47,7 +47,7 @@ void BM_Start(benchmark::State& state, const QStringList& args) {
     SilentMessenger messenger;
     EmptyLog log;
     for (auto _ : state) {
-        pz::app::CpzApp app({dialogs, messenger, log, QStringLiteral("record.txt"), {}});
+        pz::app::CpzApp app({dialogs, messenger, log, QStringLiteral("record.txt"), {}, {}});
         if (!app.InitInstance(args)) {
             state.SkipWithError("the start failed");
             break;

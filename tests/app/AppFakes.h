@@ -112,12 +112,14 @@ struct RunningShell {
     FakeDialogs dialogs;
     pz::test::RecordingMessenger messenger;
     pz::test::RecordingLog records;
+    // Stands for a signal: true once the program was asked to end.
+    std::function<bool()> endAsked;
     std::unique_ptr<CpzApp> app;
 
     bool Start(const QStringList& args = {}) {
         // The record log the guard of Save knows is "record.txt" in the current directory.
         app = std::make_unique<CpzApp>(
-            AppServices{dialogs, messenger, records, QStringLiteral("record.txt"), {}});
+            AppServices{dialogs, messenger, records, QStringLiteral("record.txt"), {}, endAsked});
         return app->InitInstance(args);
     }
     CMainFrame& Frame() const { return *app->Frame(); }

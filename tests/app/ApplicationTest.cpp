@@ -82,6 +82,52 @@ TEST_F(Application, MissingFileOnTheCommandLineEndsTheProgramWithoutItsWindow) {
     EXPECT_FALSE(AnyMainFrameVisible());
 }
 
+// Counts how often a main window is shown, however briefly.
+class MainFrameShows : public QObject {
+public:
+    MainFrameShows() { qApp->installEventFilter(this); }
+    ~MainFrameShows() override { qApp->removeEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<CMainFrame*>(watched)) ++shows;
+        return false;
+    }
+};
+
+// A signal while the first message is up ends that message's loop only; the
+// start-up must notice and end before the window appears, as File > Exit would.
+TEST_F(Application, AnEndAskedWhileTheFirstMessageIsUpEndsTheStartWithoutTheWindow) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{"plain start", {}, "n=1"}, Case{"a loaded solution", {"--solution", "3"}, "n=3"},
+          Case{"a file named", {Path("missing.pz")}, "n=1"}}) {
+        SCOPED_TRACE(c.name);
+        MainFrameShows watch;
+        RunningShell shell;
+        bool asked = false;
+        shell.endAsked = [&] { return asked; };
+        shell.messenger.onMessage = [&](const std::string&) { asked = true; };
+        EXPECT_FALSE(shell.Start(c.args));
+        EXPECT_EQ(shell.app->ExitCode(), 0);
+        EXPECT_EQ(shell.messenger.shown, std::vector<std::string>{c.message});
+        EXPECT_EQ(shell.app->Frame(), nullptr);
+        EXPECT_EQ(watch.shows, 0);
+        EXPECT_TRUE(shell.dialogs.reports.isEmpty()) << "the named file was still opened";
+    }
+    // Not asked: the same start shows the window.
+    MainFrameShows watch;
+    RunningShell shell;
+    shell.endAsked = [] { return false; };
+    ASSERT_TRUE(shell.Start());
+    EXPECT_EQ(watch.shows, 1);
+}
+
 TEST_F(Application, FileOnTheCommandLineBecomesTheDocumentUnread) {
     ASSERT_TRUE(WriteFile(Path("given.txt"), "keep me"));
     RunningShell shell;

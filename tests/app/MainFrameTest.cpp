@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -169,6 +170,58 @@ TEST_F(MainFrame, HoveringAButtonShowsItsPromptThenReady) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return shell.Frame().FirstPaneText() == QStringLiteral("就绪"); }, 2000))
         << shell.Frame().FirstPaneText().toStdString();
+}
+
+// The board's prompt tells how to play from the keyboard, and is read whole
+// in the first pane (on the 800 x 600 screen too, where the window is
+// narrowest), also beside the widest step pane of a loaded game.
+TEST_F(MainFrame, PointerOnTheBoardShowsHowToPlayFromTheKeyboardWhole) {
+    const QString prompt = CMainFrame::BoardPrompt();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("1～4")) && prompt.contains(QStringLiteral("Esc")));
+    RunningShell loaded;
+    ASSERT_TRUE(loaded.Start({"--solution", "20"}));
+    loaded.View().GoToLast();
+    for (RunningShell* running : {&shell, &loaded}) {
+        CMainFrame& frame = running->Frame();
+        SCOPED_TRACE(frame.StepPaneText().toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isVisible(); }, 2000));
+        view::CpzView& board = running->View();
+        QEnterEvent enter(QPointF(500, 100), QPointF(500, 100),
+                          board.mapToGlobal(QPointF(500, 100)));
+        QApplication::sendEvent(&board, &enter);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame.FirstPaneText() == prompt; }, 2000))
+            << frame.FirstPaneText().toStdString();
+        QApplication::processEvents();
+        const auto* pane = frame.statusBar()->findChild<QLabel*>(QStringLiteral("idlePane"));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_LE(frame.statusBar()->fontMetrics().horizontalAdvance(prompt), pane->width())
+            << "the window is " << frame.width() << " wide";
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&board, &leave);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return frame.FirstPaneText() == QStringLiteral("就绪"); }, 2000));
+    }
+}
+
+// The digits on the main keys and on the keypad, and Escape, reach the board
+// through the window's shortcuts, whatever in the window has the focus.
+TEST_F(MainFrame, PlayKeysReachTheBoardAndWinAGame) {
+    ASSERT_TRUE(shell.Activate());
+    const engine::PuzzleState& s = shell.Game();
+    QTest::keyClick(&shell.Frame(), Qt::Key_1);
+    EXPECT_EQ(s.m_mark[0], 1) << "1 picks up the disk on peg 0";
+    QTest::keyClick(&shell.Frame(), Qt::Key_Escape);
+    EXPECT_EQ(s.m_mark[0], 0) << "Escape puts it back";
+    EXPECT_EQ(s.m_pos[1], 0);
+    QTest::keyClick(&shell.Frame(), Qt::Key_1, Qt::KeypadModifier);
+    QTest::keyClick(&shell.Frame(), Qt::Key_2, Qt::KeypadModifier);
+    EXPECT_EQ(s.m_pos[1], 1) << "the keypad's digits are the same pegs";
+    for (Qt::Key key : {Qt::Key_2, Qt::Key_3, Qt::Key_3, Qt::Key_4})
+        QTest::keyClick(&shell.Frame(), key);
+    EXPECT_EQ(shell.messenger.shown.back(), "n=1: 3");
+    EXPECT_EQ(shell.records.saves, 1);
+    EXPECT_EQ(s.m_mark, engine::Table{}) << "nothing held or marked after the last key";
 }
 
 // The pointer resting on a menu item, greyed or not, shows its prompt in the

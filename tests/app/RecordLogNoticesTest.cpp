@@ -1,7 +1,7 @@
 // What the player is told about the record log: a failed save in a message
 // box with the file's name and the reason in Chinese, a damaged tail set
 // aside, a long wait in the status bar (and nothing for a short one), and a
-// log that stops loading early, once, in the status bar at start-up.
+// log that stops loading early, once, in a message box in Chinese at start-up.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -17,6 +17,16 @@ namespace pz::app {
 namespace {
 
 using testing::FakeDialogs;
+
+// The player reads these in Chinese, as every other text of the game: the
+// only Latin letters are those of the files' names.
+bool AllChinese(QString text, const QStringList& names = {QStringLiteral("record.txt")}) {
+    for (const QString& name : names) text.remove(name);
+    for (QChar c : text) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return false;
+    }
+    return true;
+}
 
 records::SaveReport Failed(records::SaveResult result, int error) {
     records::SaveReport report;
@@ -69,6 +79,10 @@ TEST(RecordLogNotices, ADamagedTailSetAsideIsToldWithWhereItWent) {
     EXPECT_TRUE(text.contains(QStringLiteral("record.txt.damaged-20261217-101500")));
     EXPECT_TRUE(text.contains(QStringLiteral("42 字节")));
     EXPECT_TRUE(text.contains(QStringLiteral("第 13 行")));
+    EXPECT_TRUE(text.contains(RecordLogNotices::StopText(report.load)));
+    EXPECT_TRUE(AllChinese(text, {QStringLiteral("./record.txt.damaged-20261217-101500"),
+                                  QStringLiteral("record.txt")}))
+        << text.toStdString();
 }
 
 // The notices of a main window, with dialogs that only note what they show.
@@ -103,20 +117,52 @@ TEST_F(RecordLogNoticesInAWindow, OnlyALongWaitShowsInTheStatusBarAndTheSaveClea
     EXPECT_TRUE(dialogs.reports.isEmpty());
 }
 
-TEST_F(RecordLogNoticesInAWindow, ALogThatStopsEarlyIsToldInTheStatusBar) {
+TEST_F(RecordLogNoticesInAWindow, ALogThatStopsEarlyIsToldOnceInABoxInChinese) {
     records::LoadOutcome whole;
     notices.ReportLoad(whole);
-    EXPECT_EQ(StatusText(), QString());
-    records::LoadOutcome early;
-    early.reason = records::StopReason::TotalMismatch;
-    early.failed.startLine = 25;
-    early.failed.t = 11;
-    early.failed.replayed = 10;
-    notices.ReportLoad(early);
-    const QString text = StatusText();
-    EXPECT_TRUE(text.contains(QStringLiteral("第 25 行"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("recorded 11, replayed 10"))) << text.toStdString();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs.reports.isEmpty());
+
+    struct Case {
+        records::StopReason reason;
+        const char* figures;  // what the reason must say of this game record
+    };
+    const Case cases[] = {
+        {records::StopReason::DiskCountNotNumber, ""},
+        {records::StopReason::DiskCountTooLarge, ""},
+        {records::StopReason::DiskCountOutOfRange, "圆盘数 40 "},
+        {records::StopReason::MissingSnapshotCount, ""},
+        {records::StopReason::MissingField, ""},
+        {records::StopReason::TwoDestinations, ""},
+        {records::StopReason::TwoSources, ""},
+        {records::StopReason::NothingChanged, ""},
+        {records::StopReason::MoveRefused, ""},
+        {records::StopReason::MissingTotal, ""},
+        {records::StopReason::TotalMismatch, "总步数是 11，重放得到 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(records::Describe(c.reason));
+        dialogs.reports.clear();
+        records::LoadOutcome early;
+        early.reason = c.reason;
+        early.failed.startLine = 25;
+        early.failed.n = 40;
+        early.failed.t = 11;
+        early.failed.replayed = 10;
+        notices.ReportLoad(early);
+        EXPECT_TRUE(dialogs.reports.isEmpty()) << "shown before the event loop runs";
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.reports.size(), 1);
+        const QString text = dialogs.reports.front();
+        const QString reason = RecordLogNotices::StopText(early);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_TRUE(text.contains(QStringLiteral("“record.txt”从第 25 行起已损坏（") + reason +
+                                  QStringLiteral("）")))
+            << text.toStdString();
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.figures))) << reason.toStdString();
+        EXPECT_TRUE(AllChinese(text)) << text.toStdString();
+        EXPECT_EQ(StatusText(), QString());
+    }
 }
 
 }  // namespace

@@ -142,6 +142,27 @@ TEST_F(PlayTest, HighlightLeftByALostReleaseDoesNotJoinTheNextGroup) {
     EXPECT_EQ(s.m_pos[0], 8 + 2);
 }
 
+// Dropping is not a put-down: on a solved board it neither congratulates
+// again nor saves, and it leaves no highlight behind.
+TEST_F(PlayTest, DropGroupPutsTheGroupBackWithoutAMoveOrAMessage) {
+    PickAndPut(1, 1);
+    PickAndPut(1, 2);
+    PickAndPut(1, 3);
+    ASSERT_TRUE(s.IsSolved(1));
+    const std::size_t messagesBefore = messages.shown.size();
+    const int savesBefore = log.saves;
+    const PuzzleState before = s;
+    EXPECT_FALSE(DropGroup(s)) << "nothing was held";
+    SelectGroup(s, 1);
+    EXPECT_TRUE(DropGroup(s));
+    EXPECT_EQ(s.m_mark, Table{});
+    EXPECT_EQ(s.m_pos, before.m_pos);
+    EXPECT_EQ(s.m_history, before.m_history);
+    EXPECT_EQ(s.m_nCursor, before.m_nCursor);
+    EXPECT_EQ(messages.shown.size(), messagesBefore);
+    EXPECT_EQ(log.saves, savesBefore);
+}
+
 TEST_F(PlayTest, StateMachineOfHoldingHighlightAndIdle) {
     ChooseDiskCount(s, 3, messages);
     // Holding at the opening position: undo cannot step and the group stays held.
