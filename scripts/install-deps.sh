@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei
   openbox metacity tint2 qt6-gtk-platformtheme qt6-translations-l10n
   desktop-file-utils appstream appstream-compose librsvg2-bin dpkg-dev file lintian
-  weston qt6-wayland
+  weston qt6-wayland debootstrap
 )
 
 missing=()
