@@ -7,12 +7,16 @@
 # socket) with its windows' class the desktop entry's StartupWMClass, and its
 # system must hold no MPI package; pz-solve must solve alone and, when it
 # brought mpirun, on two processes.
+# Given the package pz of 1.0.0.1-1, which held pz-solve too, it also checks
+# the way up from it: to both new packages, and to pz-solve alone.
 # Needs root, debootstrap, Xvfb, xdotool, xprop and the network, so it is not
 # one of the tests the build declares; run it by hand:
-#   bash tests/package/fresh_install.sh BUILD_DIR [MIRROR]
+#   bash tests/package/fresh_install.sh BUILD_DIR [MIRROR [OLD_PZ_DEB]]
 set -uo pipefail
-build=$(cd "${1:?usage: fresh_install.sh BUILD_DIR [MIRROR]}" && pwd) || exit 1
+build=$(cd "${1:?usage: fresh_install.sh BUILD_DIR [MIRROR [OLD_PZ_DEB]]}" && pwd) || exit 1
 mirror=${2:-http://deb.debian.org/debian}
+old_game=${3:-}
+[ -z "$old_game" ] || [ -f "$old_game" ] || { echo "no package at $old_game"; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "fresh_install.sh must run as root (chroot)"; exit 1; }
 for tool in cpack debootstrap chroot Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 1; }
@@ -58,24 +62,30 @@ inside() {
   chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive ${DISPLAY:+DISPLAY=$DISPLAY} bash -c "$*"
 }
-# install ROOT DEB: apt-get update and apt-get install ./DEB in the fresh system.
-install() {
-  local root=$1 deb=$2 name
-  name=$(basename "$deb")
-  cp "$deb" "$root/tmp/$name"
-  inside "$root" "apt-get update -q && apt-get install -y -q ./tmp/$name" \
-    >"$work/apt-$name.log" 2>&1
+# apt_install ROOT WHAT DEB...: apt-get update and apt-get install ./DEB...
+# in the fresh system, as one check named WHAT.
+apt_install() {
+  local root=$1 what=$2 deb names=() log
+  shift 2
+  for deb in "$@"; do
+    cp "$deb" "$root/tmp/"
+    names+=("./tmp/$(basename "$deb")")
+  done
+  log="$work/apt-${what//[^a-z0-9]/_}.log"
+  inside "$root" "apt-get update -q && apt-get install -y -q ${names[*]}" >"$log" 2>&1
   local status=$?
-  check "$name installs alone on a fresh Debian 12 (apt-get status $status)" test "$status" -eq 0
-  [ "$status" -eq 0 ] || tail -n 20 "$work/apt-$name.log"
-  echo "  $name: $(grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$work/apt-$name.log")"
+  check "$what (apt-get status $status)" test "$status" -eq 0
+  [ "$status" -eq 0 ] || tail -n 20 "$log"
+  echo "  $what: $(grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$log")"
   return "$status"
 }
+install() {  # install ROOT DEB: the package alone on the fresh system
+  apt_install "$1" "$(basename "$2") installs alone on a fresh Debian 12" "$2"
+}
 
-not_installed() {  # not_installed ROOT PACKAGE
-  local status
-  status=$(inside "$1" "dpkg-query -W -f='\${Status}' $2 2>/dev/null")
-  [ "$status" != "install ok installed" ] || { echo "  $2 is installed"; return 1; }
+installed_version() {  # installed_version ROOT PACKAGE: empty when not installed
+  inside "$1" "dpkg-query -W -f='\${db:Status-Abbrev}\${Version}' $2 2>/dev/null" |
+    sed -n 's/^ii *//p'
 }
 
 # --- The game -------------------------------------------------------------------
@@ -84,7 +94,7 @@ if install "$root" "$game"; then
   mpi=$(inside "$root" "dpkg-query -W -f='\${Package}\n'" | grep -iE 'mpi|pmix|hwloc')
   check "pz: the system holds no MPI package after the install" test -z "$mpi"
   [ -n "$mpi" ] && echo "  MPI packages: $mpi"
-  check "pz: the other package did not come along" not_installed "$root" pz-solve
+  check "pz: the other package did not come along" test -z "$(installed_version "$root" pz-solve)"
   out=$(inside "$root" "pz --version")
   check "pz --version prints 'pz 1.0.0.1'" test "$out" = "pz 1.0.0.1"
   out=$(inside "$root" "cd /tmp && pz-records best | head -n 1")
@@ -144,7 +154,7 @@ fi
 # --- The solver -----------------------------------------------------------------
 fresh solver
 if install "$root" "$solver"; then
-  check "pz-solve: the other package did not come along" not_installed "$root" pz
+  check "pz-solve: the other package did not come along" test -z "$(installed_version "$root" pz)"
   out=$(inside "$root" "cd /tmp && pz-solve 5 --quiet 2>/dev/null")
   check "pz-solve 5 --quiet prints the minimum 57 ('${out%%,*}')" test "${out%%,*}" = "n=5: 57 moves"
   if inside "$root" "command -v mpirun" >/dev/null; then
@@ -153,6 +163,26 @@ if install "$root" "$solver"; then
     check "mpirun -np 2 pz-solve 8 --quiet prints the minimum 176 ('${out%%,*}')" \
       test "${out%%,*}" = "n=8: 176 moves"
   fi
+fi
+
+# --- Up from the one package that held the solver -----------------------------
+owner() { inside "$1" "dpkg-query -S /usr/bin/pz-solve 2>/dev/null" | cut -d: -f1; }
+if [ -n "$old_game" ]; then
+  for way in both solver; do
+    fresh "upgrade-$way"
+    apt_install "$root" "the old $(basename "$old_game") installs" "$old_game" || continue
+    if [ $way = both ]; then
+      apt_install "$root" "both new packages install over it" "$game" "$solver" || continue
+      check "the new pz is installed" \
+        test "$(installed_version "$root" pz)" = "$(dpkg-deb -f "$game" Version)"
+    else
+      apt_install "$root" "pz-solve alone installs over it" "$solver" || continue
+    fi
+    check "after the $way upgrade, /usr/bin/pz-solve is pz-solve's ($(owner "$root"))" \
+      test "$(owner "$root")" = pz-solve
+    out=$(inside "$root" "cd /tmp && pz-solve 5 --quiet 2>/dev/null")
+    check "and pz-solve 5 still prints 57" test "${out%%,*}" = "n=5: 57 moves"
+  done
 fi
 
 if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
