@@ -116,8 +116,8 @@ check "installs nothing outside /usr" test -z "$strays"
 
 # --- Installable alone ---------------------------------------------------------
 # apt's plan for one package on this system, without the other and without
-# what it only recommends.
-plan() { apt-get install --simulate --no-install-recommends "$1" 2>&1; }
+# what it only recommends; a plan changes nothing, so it takes no lock.
+plan() { apt-get install --simulate -o Debug::NoLocking=1 --no-install-recommends "$1" 2>&1; }
 for deb in "$game" "$solver"; do
   name=$(field "$deb" Package)
   other=pz-solve; [ "$name" = pz-solve ] && other=pz
