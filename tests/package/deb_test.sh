@@ -105,6 +105,7 @@ for path in /usr/bin/pz /usr/bin/pz-records \
   check "pz: holds $path" grep -qxF "$path" "$work/game.files"
 done
 for path in /usr/bin/pz-solve /usr/share/man/man6/pz-solve.6.gz \
+            /usr/share/metainfo/org.pzpuzzle.pz_solve.metainfo.xml \
             /usr/share/doc/pz-solve/copyright /usr/share/doc/pz-solve/changelog.Debian.gz; do
   check "pz-solve: holds $path" grep -qxF "$path" "$work/solver.files"
 done
@@ -179,10 +180,12 @@ share="$game_root/usr/share"
 out=$(desktop-file-validate "$share/applications/org.pzpuzzle.pz.desktop" 2>&1); status=$?
 check "the installed desktop entry validates" test "$status" -eq 0 -a -z "$out"
 [ -n "$out" ] && echo "$out" | sed 's/^/  desktop-file-validate: /'
-out=$(appstreamcli validate --pedantic --no-net --no-color \
-  "$share/metainfo/org.pzpuzzle.pz.metainfo.xml" 2>&1); status=$?
-check "the installed metainfo validates, pedantic" test "$status" -eq 0
-echo "$out" | sed 's/^/  appstreamcli validate: /'
+for metainfo in "$share"/metainfo/org.pzpuzzle.pz.metainfo.xml \
+                "$solver_root"/usr/share/metainfo/org.pzpuzzle.pz_solve.metainfo.xml; do
+  out=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1); status=$?
+  check "the installed $(basename "$metainfo") validates, pedantic" test "$status" -eq 0
+  echo "$out" | sed 's/^/  appstreamcli validate: /'
+done
 # Each PNG is as large as the folder of the theme it lies in says.
 for png in "$share"/icons/hicolor/*/apps/org.pzpuzzle.pz.png; do
   folder=$(basename "$(dirname "$(dirname "$png")")")
@@ -213,6 +216,15 @@ for program in pz pz-records; do
   check "the catalogue says the game provides $program" \
     grep -q "<binary>$program</binary>" <<<"$catalogue"
 done
+# The solver's catalogue: a console program, found by the command it provides.
+out=$(appstreamcli compose --no-net --no-color --print-report=full --origin=pz-solve \
+  --result-root="$work/solver-catalogue" "$solver_root" 2>&1); status=$?
+echo "$out" | sed 's/^/  appstreamcli compose: /'
+check "appstreamcli compose succeeds over the solver" test "$status" -eq 0
+catalogue=$(gzip -dc "$work/solver-catalogue"/usr/share/swcatalog/xml/pz-solve.xml.gz 2>/dev/null)
+check "the solver's catalogue lists pz-solve as a console program" \
+  grep -q '<component type="console-application">' <<<"$catalogue"
+check "and says it provides pz-solve" grep -q '<binary>pz-solve</binary>' <<<"$catalogue"
 
 if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "all package checks passed"

@@ -25,15 +25,17 @@ else
 fi
 
 # appstreamcli fails on errors and warnings alike; informational notes are
-# printed but do not count.
-out=$(appstreamcli validate --pedantic --no-net --no-color "$res/org.pzpuzzle.pz.metainfo.xml" 2>&1)
-status=$?
-if [ $status -eq 0 ] && ! grep -qE '^[EW]:' <<<"$out"; then
-  echo "ok: metainfo validates"
-else
-  echo "FAIL: metainfo (status $status):"; echo "$out"; failures=$((failures + 1))
-fi
-[ -n "$out" ] && echo "$out"
+# printed but do not count. The game's metainfo, and the solver's.
+for metainfo in org.pzpuzzle.pz.metainfo.xml org.pzpuzzle.pz_solve.metainfo.xml; do
+  out=$(appstreamcli validate --pedantic --no-net --no-color "$res/$metainfo" 2>&1)
+  status=$?
+  if [ $status -eq 0 ] && ! grep -qE '^[EW]:' <<<"$out"; then
+    echo "ok: $metainfo validates"
+  else
+    echo "FAIL: $metainfo (status $status):"; echo "$out"; failures=$((failures + 1))
+  fi
+  [ -n "$out" ] && echo "$out"
+done
 
 # The pictures as drawn now, beside the committed ones (when one differs:
 # run draw_images.py and commit what it writes).
