@@ -76,7 +76,8 @@ apt_install() {
   local status=$?
   check "$what (apt-get status $status)" test "$status" -eq 0
   [ "$status" -eq 0 ] || tail -n 20 "$log"
-  echo "  $what: $(grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$log")"
+  echo "  $what: $(grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$log")" \
+    "$(grep -E '^(Need to get|After this operation)' "$log" | tr '\n' ' ')"
   return "$status"
 }
 install() {  # install ROOT DEB: the package alone on the fresh system
