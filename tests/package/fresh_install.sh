@@ -68,11 +68,11 @@ apt_install() {
   local root=$1 what=$2 deb names=() log
   shift 2
   for deb in "$@"; do
-    cp "$deb" "$root/tmp/"
-    names+=("./tmp/$(basename "$deb")")
+    cp "$deb" "$root/root/"
+    names+=("./$(basename "$deb")")
   done
   log="$work/apt-${what//[^a-z0-9]/_}.log"
-  inside "$root" "apt-get update -q && apt-get install -y -q ${names[*]}" >"$log" 2>&1
+  inside "$root" "cd /root && apt-get update -q && apt-get install -y -q ${names[*]}" >"$log" 2>&1
   local status=$?
   check "$what (apt-get status $status)" test "$status" -eq 0
   [ "$status" -eq 0 ] || tail -n 20 "$log"
@@ -98,7 +98,7 @@ if install "$root" "$game"; then
   check "pz: the other package did not come along" test -z "$(installed_version "$root" pz-solve)"
   out=$(inside "$root" "pz --version")
   check "pz --version prints 'pz 1.0.0.1'" test "$out" = "pz 1.0.0.1"
-  out=$(inside "$root" "cd /tmp && pz-records best | head -n 1")
+  out=$(inside "$root" "cd /root && pz-records best | head -n 1")
   check "pz-records best prints its table ('$out')" test "$out" = "n= 0:         0"
 
   Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
@@ -110,7 +110,7 @@ if install "$root" "$game"; then
   done
   export DISPLAY=":$n"
   # The game writes its process id where this script finds it, to end it by that id.
-  inside "$root" 'cd /root && echo $$ >/tmp/pz.pid && exec pz' >"$work/pz.log" 2>&1 &
+  inside "$root" 'cd /root && echo $$ >/root/pz.pid && exec pz' >"$work/pz.log" 2>&1 &
   started=$!
   box=""
   for _ in $(seq 200); do
@@ -141,7 +141,7 @@ if install "$root" "$game"; then
     [ -n "$main" ] && check "the main window's WM_CLASS class is StartupWMClass" \
       test "$(xprop -id "$main" WM_CLASS | sed 's/.*, //')" = "\"$wm_class\""
   fi
-  pz_pid=$(cat "$root/tmp/pz.pid" 2>/dev/null)
+  pz_pid=$(cat "$root/root/pz.pid" 2>/dev/null)
   if [ -n "$pz_pid" ]; then
     kill "$pz_pid" 2>/dev/null
     for _ in $(seq 50); do kill -0 "$pz_pid" 2>/dev/null || break; sleep 0.1; done
@@ -156,10 +156,10 @@ fi
 fresh solver
 if install "$root" "$solver"; then
   check "pz-solve: the other package did not come along" test -z "$(installed_version "$root" pz)"
-  out=$(inside "$root" "cd /tmp && pz-solve 5 --quiet 2>/dev/null")
+  out=$(inside "$root" "cd /root && pz-solve 5 --quiet 2>/dev/null")
   check "pz-solve 5 --quiet prints the minimum 57 ('${out%%,*}')" test "${out%%,*}" = "n=5: 57 moves"
   if inside "$root" "command -v mpirun" >/dev/null; then
-    out=$(inside "$root" "cd /tmp && mpirun --allow-run-as-root --oversubscribe -np 2 \
+    out=$(inside "$root" "cd /root && mpirun --allow-run-as-root --oversubscribe -np 2 \
       pz-solve 8 --quiet 2>/dev/null")
     check "mpirun -np 2 pz-solve 8 --quiet prints the minimum 176 ('${out%%,*}')" \
       test "${out%%,*}" = "n=8: 176 moves"
@@ -181,7 +181,7 @@ if [ -n "$old_game" ]; then
     fi
     check "after the $way upgrade, /usr/bin/pz-solve is pz-solve's ($(owner "$root"))" \
       test "$(owner "$root")" = pz-solve
-    out=$(inside "$root" "cd /tmp && pz-solve 5 --quiet 2>/dev/null")
+    out=$(inside "$root" "cd /root && pz-solve 5 --quiet 2>/dev/null")
     check "and pz-solve 5 still prints 57" test "${out%%,*}" = "n=5: 57 moves"
   done
 fi
