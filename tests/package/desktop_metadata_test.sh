@@ -7,7 +7,6 @@
 # Usage: desktop_metadata_test.sh RES_DIR
 set -uo pipefail
 res=${1:?usage: desktop_metadata_test.sh RES_DIR}
-failures=0
 for tool in desktop-file-validate appstreamcli python3 rsvg-convert compare identify; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 1; }
 done
@@ -48,7 +47,8 @@ for size in 16 32 48 64 128 256; do
   check "pz-$size.png is ${size}x$size (it is '$got')" test "$got" = "${size}x$size"
 done
 # Smoothed diagonal edges may differ a little between two renderers; a block,
-# a letter's cell or a colour that differs is far more than size/16 pixels.
+# a letter's cell or a colour gone astray differs in far more than size/16
+# pixels (a slight change of shade is the byte comparison's to find).
 at_most() { awk -v n="$1" -v most="$2" 'BEGIN {exit !(n ~ /^[0-9]+$/ && n + 0 <= most)}'; }
 for size in 64 128 256; do
   rsvg-convert -w "$size" -h "$size" "$res/icons/pz.svg" -o "$work/svg-$size.png"
