@@ -74,6 +74,10 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(pz::platform::Profile::OrganizationName());
     QApplication::setApplicationName(pz::platform::Profile::ApplicationName());
     QApplication::setApplicationVersion(QStringLiteral(PZ_VERSION));
+    // The desktop entry's id, before any window exists: it becomes the app id
+    // of every Wayland window, by which a dock matches window and launcher
+    // (on X11 the entry's StartupWMClass names the window class, "pz").
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pzpuzzle.pz"));
     QApplication::setWindowIcon(pz::app::AppIcon());
     pz::app::UseProgramLocale();
     const auto qtTexts = pz::app::InstallQtTranslations();

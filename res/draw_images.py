@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures as PNG files: the toolbar strip, the
-application icon and the document icon. Pure standard library, so anyone can
-rerun it; the PNGs it writes are committed next to it.
+"""Draws the program's pictures: the toolbar strip, the application icon at
+16 to 256 px and as SVG, and the document icon. Pure standard library, so
+anyone can rerun it; the files it writes are committed next to it.
 
-    python3 res/draw_images.py        (from the top of the source tree)
+    python3 res/draw_images.py [OUT_DIR]     (OUT_DIR defaults to res/)
 """
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -273,6 +274,105 @@ def app_icon(size):
     return c
 
 
+# The application icon as shapes on a square of 64 units: the source of the
+# SVG and of the PNGs from 64 px up. It is the 48 px picture above redrawn on
+# a finer grid, with the same blocks, colours and letters; the small sizes
+# stay pixel art, where whole pixels read better than smoothed edges.
+UNITS = 64
+SIDE = 28          # a block's front face
+DEPTH = 4          # how far its top and right side recede
+GLYPH_CELL = 4     # one cell of the 3 x 5 letters
+
+
+def vector_block(x0, y0, face, edge, letter):
+    """One toy block as (colour, polygon) pairs, back to front. The silhouette
+    in the edge colour gives the right side and the face's frame, and lies
+    under the top, so no background shows between top and side."""
+    s, d = SIDE, DEPTH
+    shapes = [
+        (edge, [(x0, y0 + s), (x0, y0), (x0 + d, y0 - d), (x0 + s + d, y0 - d),
+                (x0 + s + d, y0 + s - d), (x0 + s, y0 + s)]),
+        (LIGHT, [(x0, y0), (x0 + s, y0), (x0 + s + d, y0 - d), (x0 + d, y0 - d)]),
+        (WHITE, [(x0, y0), (x0 + s, y0), (x0 + s + 1, y0 - 1), (x0 + 1, y0 - 1)]),
+        (face, rectangle(x0 + 1, y0 + 1, s - 2, s - 2)),
+    ]
+    cell = GLYPH_CELL
+    gx, gy = x0 + (s - 3 * cell) // 2, y0 + (s - 5 * cell) // 2
+    for y, row in enumerate(LETTERS[letter]):
+        for x, run in runs(row):
+            shapes.append((WHITE, rectangle(gx + x * cell, gy + y * cell, run * cell, cell)))
+    return shapes
+
+
+def rectangle(x, y, w, h):
+    return [(x, y), (x + w, y), (x + w, y + h), (x, y + h)]
+
+
+def runs(row):
+    """(start, length) of each run of X in a glyph row, so that a letter's
+    cells join into bars without seams between them."""
+    start = None
+    for x, ch in enumerate(row + "."):
+        if ch == "X" and start is None:
+            start = x
+        elif ch != "X" and start is not None:
+            yield start, x - start
+            start = None
+
+
+def vector_icon():
+    """The three blocks: A and B side by side at the bottom, C on top of them."""
+    bottom = UNITS - SIDE
+    return (vector_block(0, bottom, RED, DARK_RED, "A")
+            + vector_block(SIDE + DEPTH, bottom, BLUE, DARK_BLUE, "B")
+            + vector_block((SIDE + DEPTH) // 2, bottom - SIDE - DEPTH, GREEN, TEAL, "C"))
+
+
+def svg(shapes):
+    def hex_colour(c):
+        return "#%02x%02x%02x" % c[:3]
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+             % (UNITS, UNITS, UNITS, UNITS)]
+    for colour, points in shapes:
+        lines.append('  <polygon fill="%s" points="%s"/>'
+                     % (hex_colour(colour), " ".join("%d,%d" % p for p in points)))
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
+
+
+def rasterise(shapes, size):
+    """The shapes painted at size x size pixels. Each pixel takes the mean of
+    a grid of point samples, each sample the colour of the last shape that
+    covers it: smooth diagonal edges, and edges on whole units stay sharp at
+    every multiple of 64 px."""
+    per_pixel = max(1, 1024 // size)
+    n = size * per_pixel
+    scale = n / UNITS
+    samples = [[None] * n for _ in range(n)]
+    for colour, points in shapes:
+        edges = list(zip(points, points[1:] + points[:1]))
+        for row in range(n):
+            y = (row + 0.5) / scale
+            crossings = sorted(x0 + (y - y0) * (x1 - x0) / (y1 - y0)
+                               for (x0, y0), (x1, y1) in edges if (y0 <= y) != (y1 <= y))
+            for left, right in zip(crossings[::2], crossings[1::2]):
+                first = max(0, int(left * scale + 0.5))
+                last = min(n, int(right * scale + 0.5))
+                if first < last:
+                    samples[row][first:last] = [colour] * (last - first)
+    c = Canvas(size, size)
+    for y in range(size):
+        block_rows = samples[y * per_pixel:(y + 1) * per_pixel]
+        for x in range(size):
+            covered = [s for r in block_rows for s in r[x * per_pixel:(x + 1) * per_pixel] if s]
+            if covered:
+                mean = [round(sum(s[i] for s in covered) / len(covered)) for i in range(3)]
+                alpha = round(255 * len(covered) / per_pixel ** 2)
+                c.put(x, y, (*mean, alpha))
+    return c
+
+
 def document_icon(size):
     """A dog-eared page with a red heading and a few grey lines of text."""
     c = Canvas(size, size)
@@ -300,17 +400,24 @@ def document_icon(size):
     return c
 
 
-def write(name, canvas):
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(canvas.png())
+def write(out, name, data):
+    path = os.path.join(out, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def main():
-    write("toolbar.png", toolbar_strip())
+    out = sys.argv[1] if len(sys.argv) > 1 else HERE
+    write(out, "toolbar.png", toolbar_strip().png())
     for size in (16, 32, 48):
-        write(os.path.join("icons", "pz-%d.png" % size), app_icon(size))
+        write(out, os.path.join("icons", "pz-%d.png" % size), app_icon(size).png())
+    icon = vector_icon()
+    for size in (64, 128, 256):
+        write(out, os.path.join("icons", "pz-%d.png" % size), rasterise(icon, size).png())
+    write(out, os.path.join("icons", "pz.svg"), svg(icon).encode())
     for size in (16, 32):
-        write(os.path.join("icons", "pz-document-%d.png" % size), document_icon(size))
+        write(out, os.path.join("icons", "pz-document-%d.png" % size), document_icon(size).png())
 
 
 if __name__ == "__main__":

@@ -12,7 +12,8 @@ packages=(
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick hyperfine poppler-utils
   fonts-dejavu-core fonts-wqy-microhei
   openbox metacity tint2 qt6-gtk-platformtheme qt6-translations-l10n
-  desktop-file-utils appstream dpkg-dev file lintian
+  desktop-file-utils appstream appstream-compose librsvg2-bin dpkg-dev file lintian
+  weston qt6-wayland debootstrap
   universal-ctags
 )
 
