@@ -61,7 +61,7 @@ void BM_InPlaceSave(benchmark::State& state) {
         bool saved = false;
         bool idle = false;
         savePeak = ChildPeakKiB(
-            [&] { return records::SaveRecordToFile(g_path, game) == records::SaveResult::Saved; },
+            [&] { return records::SaveGameRecord(g_path, game).saved(); },
             saved);
         idlePeak = ChildPeakKiB([] { return true; }, idle);
         if (!saved || !idle) {

@@ -23,6 +23,7 @@ namespace pz::records {
 namespace {
 
 using test::TempDir;
+using test::SaveRecordToFile;
 
 constexpr mode_t kLogMode = 0640;
 

@@ -25,6 +25,7 @@ namespace pz::records {
 namespace {
 
 using test::TempDir;
+using test::SaveRecordToFile;
 
 engine::PuzzleState OneDiskGame() {
     engine::PuzzleState s = pz::test::FreshGame(1);

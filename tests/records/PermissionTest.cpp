@@ -34,6 +34,7 @@ namespace pz::records {
 namespace {
 
 using test::TempDir;
+using test::SaveRecordToFile;
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,15 @@ inline engine::PuzzleState OneDiskWalk(int returns) {
 // The game record of a game, as the writer puts it on disk.
 inline std::string RecordOf(const engine::PuzzleState& s) {
     return FormatGameRecord(s.m_nDisks, s.m_history, s.m_pos[0]);
+}
+
+// A save of s through the game's writer, for the tests that need only its result.
+inline SaveResult SaveRecordToFile(const std::string& path, const engine::PuzzleState& s,
+                                   FileSystem& fs = RealFileSystem(),
+                                   std::chrono::milliseconds lockWait = kWaitForever) {
+    SaveOptions options;
+    options.lockWait = lockWait;
+    return SaveGameRecord(path, s, options, fs).result;
 }
 
 // The name of a save's result, for failure messages.

@@ -33,6 +33,7 @@ namespace pz::records {
 namespace {
 
 using test::TempDir;
+using test::SaveRecordToFile;
 using Clock = std::chrono::steady_clock;
 
 // The worked two-disk game played by the rule: 10 moves, its record is

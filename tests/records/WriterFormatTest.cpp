@@ -16,6 +16,7 @@ namespace pz::records {
 namespace {
 
 using test::TempDir;
+using test::SaveRecordToFile;
 
 struct CounterObserver : LoadObserver {
     std::vector<std::int32_t> counters;
