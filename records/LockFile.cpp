@@ -27,6 +27,17 @@ std::string HostName() {
     return name;
 }
 
+// A file told apart from one made later under the same name, which may get
+// the same inode number: the change time, to the nanosecond, differs.
+bool operator==(const LockFile::Identity& a, const LockFile::Identity& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.changed.tv_sec == b.changed.tv_sec &&
+           a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
+LockFile::Identity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_ctim}; }
+
+using Identity = LockFile::Identity;
+
 struct Holder {
     bool regular = false;
     bool parsed = false;
@@ -82,7 +93,7 @@ bool IsStale(FileSystem& fs, const Holder& h) {
 }
 
 // Makes the lock file at path with this process as its holder; 0, or the errno.
-int Create(FileSystem& fs, const std::string& path, dev_t& dev, ino_t& ino) {
+int Create(FileSystem& fs, const std::string& path, Identity& made) {
     const int fd = fs.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
     const std::string content = LockFileContent();
@@ -99,26 +110,23 @@ int Create(FileSystem& fs, const std::string& path, dev_t& dev, ino_t& ino) {
         fs.Unlink(path.c_str());
         return error != 0 ? error : EIO;
     }
-    dev = st.st_dev;
-    ino = st.st_ino;
+    made = IdentityOf(st);
     return 0;
 }
 
-// Removes the lock file at path if it is still the one made as (dev, ino).
+// Removes the lock file at path if it is still the one that was `made`.
 // No one else removes a live lock, so nothing can come between the check and
 // the removal.
-void RemoveIfOurs(FileSystem& fs, const std::string& path, dev_t dev, ino_t ino) {
+void RemoveIfOurs(FileSystem& fs, const std::string& path, const Identity& made) {
     struct stat st {};
-    if (fs.Lstat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
-        fs.Unlink(path.c_str());
-    }
+    if (fs.Lstat(path.c_str(), &st) == 0 && IdentityOf(st) == made) fs.Unlink(path.c_str());
 }
 
-int TakeAt(FileSystem& fs, const std::string& path, int depth, dev_t& dev, ino_t& ino,
+int TakeAt(FileSystem& fs, const std::string& path, int depth, Identity& made,
            std::string& holder) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int made = Create(fs, path, dev, ino);
-        if (made != EEXIST) return made;
+        const int result = Create(fs, path, made);
+        if (result != EEXIST) return result;
         Holder found;
         if (!ReadHolder(fs, path, found)) {
             if (errno == ENOENT) continue;  // released in the meantime
@@ -130,16 +138,15 @@ int TakeAt(FileSystem& fs, const std::string& path, int depth, dev_t& dev, ino_t
         // Only the holder of the break lock removes a stale lock, and only the
         // very file it judged stale.
         const std::string breakPath = path + ".break";
-        dev_t breakDev = 0;
-        ino_t breakIno = 0;
+        Identity breakLock;
         std::string breakHolder;
-        if (TakeAt(fs, breakPath, depth + 1, breakDev, breakIno, breakHolder) != 0) return EEXIST;
+        if (TakeAt(fs, breakPath, depth + 1, breakLock, breakHolder) != 0) return EEXIST;
         Holder again;
         if (ReadHolder(fs, path, again) && again.dev == found.dev && again.ino == found.ino &&
             IsStale(fs, again)) {
             fs.Unlink(path.c_str());
         }
-        RemoveIfOurs(fs, breakPath, breakDev, breakIno);
+        RemoveIfOurs(fs, breakPath, breakLock);
     }
     return EEXIST;
 }
@@ -154,14 +161,14 @@ LockFile::~LockFile() { Release(); }
 
 int LockFile::TryTake() {
     if (m_held) return 0;
-    const int result = TakeAt(m_fs, m_path, 0, m_dev, m_ino, m_holder);
+    const int result = TakeAt(m_fs, m_path, 0, m_made, m_holder);
     m_held = result == 0;
     return result;
 }
 
 void LockFile::Release() {
     if (!m_held) return;
-    RemoveIfOurs(m_fs, m_path, m_dev, m_ino);
+    RemoveIfOurs(m_fs, m_path, m_made);
     m_held = false;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <string>
 
@@ -36,12 +37,17 @@ public:
     // file told.
     const std::string& holder() const { return m_holder; }
 
+    struct Identity {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        timespec changed{};
+    };
+
 private:
     FileSystem& m_fs;
     std::string m_path;
     bool m_held = false;
-    dev_t m_dev = 0;
-    ino_t m_ino = 0;
+    Identity m_made;
     std::string m_holder;
 };
 

@@ -302,7 +302,7 @@ SaveResult TakeLockFile(SaveJob& job, std::chrono::milliseconds wait, bool& told
             return SaveResult::LockTimedOut;
         }
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }
 

@@ -1,10 +1,12 @@
 // What the record log's tests share beyond tests/support: the worked example
-// of a two-disk game solved in ten moves, and the names of a save's results.
+// of a two-disk game solved in ten moves, a file system without flock, and the
+// names of a save's results.
 // The support's helpers are found here too, so the tests can say test::X.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -14,7 +16,10 @@
 #include "Files.h"
 #include "Games.h"
 #include "engine/PuzzleState.h"
+#include "engine/Play.h"
+#include "records/FileSystem.h"
 #include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
 #include "records/RecordWriter.h"
 
 namespace pz::records::test {
@@ -36,6 +41,45 @@ inline constexpr const char* kWorkedExample =
 // The same game as a list of (disk picked up, peg it is put down on).
 inline const std::vector<std::pair<int, int>> kWorkedExampleMoves = {{1, 2}, {2, 1}, {1, 3}, {2, 2},
                                                                      {1, 1}, {2, 3}, {1, 3}};
+
+// The worked two-disk game played by the rule: 10 moves, its record is
+// kWorkedExample.
+inline engine::PuzzleState WorkedGame() {
+    engine::PuzzleState s = FreshGame(2);
+    for (auto [d, t] : kWorkedExampleMoves) {
+        engine::SelectGroup(s, d);
+        s.ApplyGroupMove(2, t);
+        s.PushSnapshot();
+        s.m_mark.fill(0);
+    }
+    return s;
+}
+
+// How the log at path loads from the starting best counts.
+inline LoadOutcome Load(const std::string& path) {
+    engine::PuzzleState s;
+    s.InitTables();
+    return LoadRecordsFromFile(path, s);
+}
+
+// A file system whose flock cannot lock anything, failing with `error`:
+// ENOLCK where there is no lock manager, EBADF where the lock wants a
+// descriptor of another kind. Everything else is the real thing.
+class NoFlockFileSystem final : public PosixFileSystem {
+public:
+    explicit NoFlockFileSystem(int error) : m_error(error) {}
+    int Flock(int, int) override {
+        errno = m_error;
+        return -1;
+    }
+    int LockExclusive(int, std::chrono::milliseconds) override {
+        errno = m_error;
+        return -1;
+    }
+
+private:
+    int m_error;
+};
 
 // A one-disk game of single steps that goes to peg 1 and back `returns`
 // times, then on to peg 3: its total does not depend on the best counts the

@@ -36,27 +36,10 @@ using test::TempDir;
 using test::SaveRecordToFile;
 using Clock = std::chrono::steady_clock;
 
-// The worked two-disk game played by the rule: 10 moves, its record is
-// test::kWorkedExample.
-engine::PuzzleState WorkedGame() {
-    engine::PuzzleState s = test::FreshGame(2);
-    for (auto [d, t] : test::kWorkedExampleMoves) {
-        engine::SelectGroup(s, d);
-        s.ApplyGroupMove(2, t);
-        s.PushSnapshot();
-        s.m_mark.fill(0);
-    }
-    return s;
-}
-
+using test::Load;
 using test::OneDiskWalk;
 using test::RecordOf;
-
-LoadOutcome Load(const std::string& path) {
-    engine::PuzzleState s;
-    s.InitTables();
-    return LoadRecordsFromFile(path, s);
-}
+using test::WorkedGame;
 
 // A child that takes the log's lock, says so on the pipe, holds it for
 // `seconds` and ends. Returns its pid once the lock is held.

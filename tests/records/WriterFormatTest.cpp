@@ -189,13 +189,7 @@ TEST(WriterFormat, EarlierContentComesBackWithCrLfAndLongLinesWhole) {
         {"pair split by the copy chunk", splitPair, splitPair, ""},
         {"bare LF right after the copy chunk", splitBare, std::string(65536, 'b') + "\r\n", ""},
     };
-    engine::PuzzleState s = pz::test::FreshGame(2);
-    for (auto [d, t] : test::kWorkedExampleMoves) {
-        engine::SelectGroup(s, d);
-        s.ApplyGroupMove(2, t);
-        s.PushSnapshot();
-        s.m_mark.fill(0);
-    }
+    const engine::PuzzleState s = test::WorkedGame();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NormalizeLineEnds(c.before), c.after);
@@ -224,13 +218,7 @@ TEST(WriterFormat, BareLineFeedsOfALongLogBecomeCrLfAcrossCopyChunks) {
     for (char c : std::string(test::kWorkedExample)) {
         if (c != '\r') lf += c;
     }
-    engine::PuzzleState s = pz::test::FreshGame(2);
-    for (auto [d, t] : test::kWorkedExampleMoves) {
-        engine::SelectGroup(s, d);
-        s.ApplyGroupMove(2, t);
-        s.PushSnapshot();
-        s.m_mark.fill(0);
-    }
+    const engine::PuzzleState s = test::WorkedGame();
     // Shifted by 0..2 bytes of leading blank lines, so the chunk ends on an
     // LF, on the byte after it and on the byte before it.
     for (int shift = 0; shift < 3; ++shift) {
