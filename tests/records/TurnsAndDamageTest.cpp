@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -324,6 +325,41 @@ TEST(FailedSaves, TheReasonIsToldAndTheRecordReachesTheUnsavedFileAtTheEnd) {
         EXPECT_EQ(out.reason, StopReason::EndOfFile);
         EXPECT_EQ(out.passed, 2);
     }
+}
+
+// Past a file-size limit (ulimit -f), with SIGXFSZ at its default action,
+// which kills: the game's save lives to tell why, leaves no temporary file,
+// and at the end its record goes to the unsaved file, which is small enough.
+TEST(FailedSaves, AFileSizeLimitIsToldAndTheRecordReachesTheUnsavedFile) {
+    TempDir dir;
+    const std::string path = dir / "record.txt";
+    std::string old;
+    while (old.size() < 100000) old += test::kWorkedExample;
+    test::WriteFile(path, old);
+    const engine::PuzzleState game = OneDiskWalk(0);
+    const test::ChildReport report = test::RunInChild([&](std::string& failures) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlim_t limit = old.size() + RecordOf(game).size() - 1;
+        const rlimit lim{limit, limit};
+        CHILD_CHECK(failures, ::setrlimit(RLIMIT_FSIZE, &lim) == 0);
+        NotingListener listener;
+        BackgroundRecordLog log(std::make_unique<FileRecordLog>(path));
+        log.SetListener(&listener);
+        log.SaveRecord(game);
+        log.WaitForSaves();
+        CHILD_CHECK(failures, listener.last.result == SaveResult::Failed);
+        CHILD_CHECK(failures, listener.last.error == EFBIG);
+        CHILD_CHECK(failures, listener.last.Reason() == "File too large (write)");
+        const BackgroundRecordLog::Finished end = log.Finish(std::chrono::seconds(20));
+        CHILD_CHECK(failures, end.unsaved == 1);
+        CHILD_CHECK(failures, test::ReadFile(end.unsavedFile) == RecordOf(game));
+    });
+    EXPECT_TRUE(report.exited) << "the save died of signal " << report.signal;
+    EXPECT_EQ(report.failures, "");
+    EXPECT_EQ(test::ReadFile(path), old);
+    const std::vector<std::string> left = dir.OtherEntries({"record.txt"});
+    ASSERT_EQ(left.size(), 1u) << "a temporary file was left, or no unsaved file written";
+    EXPECT_EQ(left.front().rfind("record.txt.unsaved-", 0), 0u) << left.front();
 }
 
 // A record kept after a failure lands with the next save once the cause is

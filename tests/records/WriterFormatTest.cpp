@@ -1,6 +1,8 @@
 // What the writer puts on disk, byte for byte, and what the loader makes of it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -230,6 +232,24 @@ TEST(WriterFormat, BareLineFeedsOfALongLogBecomeCrLfAcrossCopyChunks) {
         ASSERT_EQ(SaveRecordToFile(dir / "record.txt", s), SaveResult::Saved);
         EXPECT_EQ(test::ReadFile(dir / "record.txt"),
                   NormalizeLineEnds(before) + test::kWorkedExample);
+    }
+}
+
+// A log that ends in a bare CR, a line end cut in two, gets its LF before the
+// new record, whether the save replaces the log or appends in place.
+TEST(WriterFormat, ALogEndingInABareCrGetsItsLineEndClosedBeforeTheRecord) {
+    const std::string example = test::kWorkedExample;
+    const std::string cut = example.substr(0, example.size() - 1);  // "...10\r\n\r"
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place (hard-linked)" : "replaced");
+        TempDir dir;
+        test::WriteFile(dir / "record.txt", cut);
+        if (inPlace) {
+            ASSERT_EQ(::link((dir / "record.txt").c_str(), (dir / "other").c_str()), 0);
+        }
+        const engine::PuzzleState walk = test::OneDiskWalk(0);
+        ASSERT_EQ(SaveRecordToFile(dir / "record.txt", walk), SaveResult::Saved);
+        EXPECT_EQ(test::ReadFile(dir / "record.txt"), example + test::RecordOf(walk));
     }
 }
 
