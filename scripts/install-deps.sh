@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei
   openbox metacity tint2 qt6-gtk-platformtheme qt6-translations-l10n
   desktop-file-utils appstream dpkg-dev file lintian
+  libfuse3-dev fuse3
 )
 
 missing=()
