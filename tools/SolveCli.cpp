@@ -96,7 +96,7 @@ int SayNotWritten(const std::string& path, const pz::records::SaveReport& save) 
     std::fprintf(stderr, "pz-solve: cannot write %s: %s; it is left as it was\n", path.c_str(),
                  reason.c_str());
     if (save.result == SaveResult::LockTimedOut) return tools::kLockTimedOut;
-    if (save.error == ENOSPC || save.error == EDQUOT) return tools::kNoRoom;
+    if (save.error == ENOSPC || save.error == EDQUOT || save.error == EFBIG) return tools::kNoRoom;
     return tools::kFileNotWritten;
 }
 
