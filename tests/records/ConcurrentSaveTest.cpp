@@ -48,35 +48,7 @@ int Occurrences(const std::string& whole, const std::string& part) {
     return count;
 }
 
-// Forks one child per game; all of them save at once when the parent closes
-// the start pipe, through `fs`. Returns the children's exit statuses (their
-// SaveResult).
-std::vector<int> SaveAtOnce(const std::string& path, const std::vector<engine::PuzzleState>& games,
-                            FileSystem& fs = RealFileSystem()) {
-    int start[2];
-    EXPECT_EQ(::pipe(start), 0);
-    std::vector<pid_t> children;
-    for (const engine::PuzzleState& game : games) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(start[1]);
-            char byte = 0;
-            while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {}
-            ::_exit(static_cast<int>(SaveRecordToFile(path, game, fs)));
-        }
-        EXPECT_GT(pid, 0);
-        children.push_back(pid);
-    }
-    ::close(start[0]);
-    ::close(start[1]);  // every child sees end of file at once
-    std::vector<int> results;
-    for (pid_t pid : children) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        results.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    }
-    return results;
-}
+using test::SaveAtOnce;
 
 // With flock, and where flock cannot lock (no lock manager, or a descriptor
 // it will not lock), under the lock file beside the log.

@@ -152,27 +152,10 @@ TEST(LockFile, EightSaversAtAStaleLockAllLandInTurn) {
         SCOPED_TRACE("round " + std::to_string(round));
         Scene scene;
         test::WriteFile(scene.lock, HostName() + " " + std::to_string(EndedProcess()) + "\n");
-        int start[2];
-        ASSERT_EQ(::pipe(start), 0);
-        std::vector<pid_t> children;
-        for (int i = 0; i < kSavers; ++i) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(start[1]);
-                char byte = 0;
-                while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {}
-                ::_exit(static_cast<int>(
-                    test::SaveRecordToFile(scene.log, test::OneDiskWalk(i), scene.fs, 20s)));
-            }
-            children.push_back(pid);
-        }
-        ::close(start[0]);
-        ::close(start[1]);
-        for (pid_t pid : children) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                << "a saver ended with " << status;
+        std::vector<engine::PuzzleState> games;
+        for (int i = 0; i < kSavers; ++i) games.push_back(test::OneDiskWalk(i));
+        for (int result : test::SaveAtOnce(scene.log, games, scene.fs, 20s)) {
+            EXPECT_EQ(result, static_cast<int>(SaveResult::Saved));
         }
         const std::string content = test::ReadFile(scene.log);
         std::size_t expected = std::strlen(test::kWorkedExample);

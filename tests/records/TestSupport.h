@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -81,27 +84,6 @@ private:
     int m_error;
 };
 
-// A one-disk game of single steps that goes to peg 1 and back `returns`
-// times, then on to peg 3: its total does not depend on the best counts the
-// records saved before it leave, whatever order the saves land in, and each
-// value of `returns` gives a record of its own length.
-inline engine::PuzzleState OneDiskWalk(int returns) {
-    engine::PuzzleState s = FreshGame(1);
-    auto step = [&s](int peg) {
-        s.m_mark[1] = 1;
-        EXPECT_TRUE(s.ApplyGroupMove(1, peg).applied);
-        s.PushSnapshot();
-    };
-    for (int i = 0; i < returns; ++i) {
-        step(1);
-        step(0);
-    }
-    step(1);
-    step(2);
-    step(3);
-    return s;
-}
-
 // The game record of a game, as the writer puts it on disk.
 inline std::string RecordOf(const engine::PuzzleState& s) {
     return FormatGameRecord(s.m_nDisks, s.m_history, s.m_pos[0]);
@@ -114,6 +96,38 @@ inline SaveResult SaveRecordToFile(const std::string& path, const engine::Puzzle
     SaveOptions options;
     options.lockWait = lockWait;
     return SaveGameRecord(path, s, options, fs).result;
+}
+
+// Forks one child per game; all of them save into the log at path at once,
+// through `fs`, when the parent closes the start pipe. Returns the children's
+// exit statuses (their SaveResult), -1 for a child that did not exit.
+inline std::vector<int> SaveAtOnce(const std::string& path,
+                                   const std::vector<engine::PuzzleState>& games,
+                                   FileSystem& fs = RealFileSystem(),
+                                   std::chrono::milliseconds lockWait = kWaitForever) {
+    int start[2];
+    EXPECT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (const engine::PuzzleState& game : games) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(start[1]);
+            char byte = 0;
+            while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {}
+            ::_exit(static_cast<int>(SaveRecordToFile(path, game, fs, lockWait)));
+        }
+        EXPECT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // every child sees end of file at once
+    std::vector<int> results;
+    for (pid_t pid : children) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        results.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return results;
 }
 
 // The name of a save's result, for failure messages.

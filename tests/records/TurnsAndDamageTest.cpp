@@ -142,29 +142,12 @@ TEST(Turns, TenSaversOfA200MegabyteHardLinkedLogAllLand) {
     std::string().swap(old);
     ASSERT_EQ(::link(path.c_str(), (dir / "other").c_str()), 0);
 
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    std::vector<pid_t> children;
-    for (int i = 0; i < kSavers; ++i) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(start[1]);
-            char byte = 0;
-            while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {}
-            ::_exit(static_cast<int>(SaveRecordToFile(path, OneDiskWalk(i))));
-        }
-        ASSERT_GT(pid, 0);
-        children.push_back(pid);
-    }
-    ::close(start[0]);
-    ::close(start[1]);
+    std::vector<engine::PuzzleState> games;
+    for (int i = 0; i < kSavers; ++i) games.push_back(OneDiskWalk(i));
     int landed = 0;
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SaveResult::Saved));
-        landed += WEXITSTATUS(status) == static_cast<int>(SaveResult::Saved);
+    for (int result : test::SaveAtOnce(path, games)) {
+        EXPECT_EQ(result, static_cast<int>(SaveResult::Saved));
+        landed += result == static_cast<int>(SaveResult::Saved);
     }
     EXPECT_EQ(landed, kSavers);
     const LoadOutcome out = Load(path);

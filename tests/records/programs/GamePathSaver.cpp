@@ -18,23 +18,6 @@
 
 namespace {
 
-pz::engine::PuzzleState Walk(int returns) {
-    pz::engine::PuzzleState s = pz::test::FreshGame(1);
-    auto step = [&s](int peg) {
-        s.m_mark[1] = 1;
-        s.ApplyGroupMove(1, peg);
-        s.PushSnapshot();
-    };
-    for (int i = 0; i < returns; ++i) {
-        step(1);
-        step(0);
-    }
-    step(1);
-    step(2);
-    step(3);
-    return s;
-}
-
 class Teller final : public pz::records::SaveListener {
 public:
     void OnSaved(const pz::records::SaveReport& report, int kept) override {
@@ -60,7 +43,7 @@ int main(int argc, char** argv) {
     Teller teller;
     pz::records::BackgroundRecordLog log(std::make_unique<pz::records::FileRecordLog>(argv[1]));
     log.SetListener(&teller);
-    for (int k = 0; k < count; ++k) log.SaveRecord(Walk(first + k));
+    for (int k = 0; k < count; ++k) log.SaveRecord(pz::test::OneDiskWalk(first + k));
     const auto finished = log.Finish(std::chrono::seconds(120));
     log.SetListener(nullptr);
     if (finished.unsaved == 0) return 0;
