@@ -1,4 +1,5 @@
-// A crash in the middle of a save that writes a hard-linked log in place: at
+// A crash in the middle of a save that writes a hard-linked log in place (and,
+// for the set-aside of a damaged tail, of one that replaces the log): at
 // every call that changes the disk, the saver dies, half of that write done.
 // The next save then finds every earlier record still in the log, byte for
 // byte, bare line feeds and all; a damaged tail is in exactly one file beside
@@ -103,27 +104,34 @@ struct Scene {
     const char* name;
     std::string damage;    // a torn tail behind the earlier records
     bool copiedBefore;     // a save that stopped earlier left its copy beside the log
+    bool replaced;         // no second name, CR LF only: the save replaces the log
 };
 
 TEST(InPlaceCrash, EveryEarlierRecordSurvivesACrashAtEveryWrite) {
-    const std::string earlier = BareLineFeedRecords();
+    const std::string bare = BareLineFeedRecords();
+    const std::string crLf = NormalizeLineEnds(bare);
     int earlierRecords = 0;
     {
         TempDir probe;
-        test::WriteFile(probe / "record.txt", earlier);
+        test::WriteFile(probe / "record.txt", bare);
         earlierRecords = test::Load(probe / "record.txt").passed;
         ASSERT_GT(earlierRecords, 100);
     }
     const std::string torn = std::string(test::kWorkedExample).substr(0, 50);
     const engine::PuzzleState crashing = test::OneDiskWalk(3);
     const engine::PuzzleState next = test::OneDiskWalk(5);
-    const std::vector<Scene> scenes = {{"earlier records only", "", false},
-                                       {"a torn tail behind them", torn, false},
-                                       {"a torn tail already copied beside the log", torn, true}};
+    // The set-aside is the same on the path that replaces the log.
+    const std::vector<Scene> scenes = {
+        {"earlier records only", "", false, false},
+        {"a torn tail behind them", torn, false, false},
+        {"a torn tail already copied beside the log", torn, true, false},
+        {"replaced: a torn tail behind them", torn, false, true},
+        {"replaced: a torn tail already copied beside the log", torn, true, true}};
     for (bool flock : {true, false}) {
         SCOPED_TRACE(flock ? "under flock" : "under the lock file");
         for (const Scene& scene : scenes) {
             SCOPED_TRACE(scene.name);
+            const std::string& earlier = scene.replaced ? crLf : bare;
             int k = 1;
             for (;; ++k) {
                 SCOPED_TRACE("crash at call " + std::to_string(k));
@@ -131,7 +139,9 @@ TEST(InPlaceCrash, EveryEarlierRecordSurvivesACrashAtEveryWrite) {
                 TempDir dir;
                 const std::string log = dir / "record.txt";
                 test::WriteFile(log, earlier + scene.damage);
-                ASSERT_EQ(::link(log.c_str(), (dir / "record.link").c_str()), 0);
+                if (!scene.replaced) {
+                    ASSERT_EQ(::link(log.c_str(), (dir / "record.link").c_str()), 0);
+                }
                 if (scene.copiedBefore) test::WriteFile(log + ".damaged-20261217-101500", torn);
 
                 const pid_t pid = ::fork();
@@ -188,7 +198,9 @@ TEST(InPlaceCrash, EveryEarlierRecordSurvivesACrashAtEveryWrite) {
                 EXPECT_EQ(SetAside(dir), expected)
                     << "each set-aside must leave one whole copy, and only one";
                 EXPECT_FALSE(test::Exists(log + ".lock")) << "the dead saver's lock is still there";
-                EXPECT_EQ(test::Stat(log).st_ino, test::Stat(dir / "record.link").st_ino);
+                if (!scene.replaced) {
+                    EXPECT_EQ(test::Stat(log).st_ino, test::Stat(dir / "record.link").st_ino);
+                }
                 if (HasFailure()) return;
                 if (!crashed) break;
             }
