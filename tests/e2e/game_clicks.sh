@@ -41,10 +41,12 @@ make_log() {
 }
 
 # Starts the game in the shared folder, answers "n=1", puts its window at $1 $2;
-# sets started_pid and started_main. Its output goes to $work/pz.log.
+# sets started_pid and started_main. Its output goes to $work/pz.log. The
+# words of the array pz_env, if set, go to env(1) before the program
+# (LD_PRELOAD=...).
 start_game() {
-  # Started directly, so its pid is the one its windows carry.
-  (cd "$work/run" && exec "$pz") >>"$work/pz.log" 2>&1 &
+  # Started directly (env execs the game), so its pid is the one its windows carry.
+  (cd "$work/run" && exec env ${pz_env[@]+"${pz_env[@]}"} "$pz") >>"$work/pz.log" 2>&1 &
   started_pid=$!
   local box
   box=$(wait_window_of "$started_pid" "$message_title" 60) || return 1

@@ -582,11 +582,8 @@ TEST(SaveFaults, ALogWithBareLineFeedsOnANearlyFullDiskStillGetsTheRecord) {
     EXPECT_EQ(dir.OtherEntries({"record.txt"}), std::vector<std::string>{});
 }
 
-// In place, the part of the log from its first bare line feed on is held in
-// memory to be rewritten with CR LF. Where that part is larger than 16 MiB
-// (only a log edited by hand has bare line feeds), its line ends are left as
-// they are and the record is only appended, so memory stays bounded; the
-// loader reads both kinds of line end alike.
+// In place, a large log with bare line feeds keeps them, byte for byte, and
+// the record is only appended; the loader reads both kinds of line end alike.
 TEST(SaveFaults, InPlaceALargeLogWithBareLineFeedsKeepsThemAndGetsTheRecord) {
     const engine::PuzzleState game = GameAfterWorkedExamples();
     const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);
