@@ -502,8 +502,9 @@ bool SetAsideDamage(SaveJob& job, Plan& plan) {
         job.failure = {"create", errno};
         return false;
     }
-    bool ok = ReadRange(fs, job.log.fd, plan.keep, plan.size,
-                        [&](const char* data, std::size_t got) { return WriteAll(fs, fd, data, got); });
+    bool ok =
+        ReadRange(fs, job.log.fd, plan.keep, plan.size,
+                  [&](const char* data, std::size_t got) { return WriteAll(fs, fd, data, got); });
     if (!ok) job.failure = {"write", errno};
     if (ok && fs.Fsync(fd) != 0) {
         ok = false;
@@ -554,11 +555,11 @@ SaveResult SaveInPlace(SaveJob& job, Plan& plan) {
     FileSystem& fs = job.fs;
     const int fd = job.log.fd;
     char last = '\n';
-    if (plan.keep > 0 && !ReadRange(fs, fd, plan.keep - 1, plan.keep,
-                                    [&](const char* data, std::size_t) {
-                                        last = data[0];
-                                        return true;
-                                    })) {
+    if (plan.keep > 0 &&
+        !ReadRange(fs, fd, plan.keep - 1, plan.keep, [&](const char* data, std::size_t) {
+            last = data[0];
+            return true;
+        })) {
         job.failure = {"read", errno};
         return SaveResult::Failed;
     }
@@ -586,14 +587,13 @@ SaveResult SaveInPlace(SaveJob& job, Plan& plan) {
     plan.putBack = fs.Ftruncate(fd, at) == 0;
     if (plan.putBack && plan.setAsideFd >= 0) {
         std::uint64_t back = plan.keep;
-        plan.putBack = ReadRange(fs, plan.setAsideFd, 0, plan.size - plan.keep,
-                                 [&](const char* data, std::size_t got) {
-                                     std::size_t done = 0;
-                                     const bool put = PwriteAll(fs, fd, data, got,
-                                                                static_cast<off_t>(back), done);
-                                     back += got;
-                                     return put;
-                                 });
+        plan.putBack = ReadRange(
+            fs, plan.setAsideFd, 0, plan.size - plan.keep, [&](const char* data, std::size_t got) {
+                std::size_t done = 0;
+                const bool put = PwriteAll(fs, fd, data, got, static_cast<off_t>(back), done);
+                back += got;
+                return put;
+            });
     }
     fs.Fsync(fd);
     return SaveResult::Failed;
@@ -801,8 +801,7 @@ SaveReport SaveGameRecord(const std::string& path, const engine::PuzzleState& s,
         }
     }
     report.call = job.failure.call;
-    report.error =
-        report.saved() || report.result == SaveResult::NotBetter ? 0 : job.failure.error;
+    report.error = report.saved() || report.result == SaveResult::NotBetter ? 0 : job.failure.error;
     // Closing the log releases a flock, and the lock file goes, only now that
     // the new log is in place.
     if (job.log.fd >= 0) fs.Close(job.log.fd);

@@ -23,8 +23,8 @@
 namespace pz::records {
 namespace {
 
-using test::TempDir;
 using test::SaveRecordToFile;
+using test::TempDir;
 
 constexpr mode_t kLogMode = 0640;
 

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -27,8 +27,8 @@
 namespace pz::records {
 namespace {
 
-using test::TempDir;
 using test::SaveRecordToFile;
+using test::TempDir;
 
 engine::PuzzleState OneDiskGame() {
     engine::PuzzleState s = pz::test::FreshGame(1);

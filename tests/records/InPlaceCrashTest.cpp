@@ -102,9 +102,9 @@ std::vector<std::string> SetAside(const TempDir& dir) {
 
 struct Scene {
     const char* name;
-    std::string damage;    // a torn tail behind the earlier records
-    bool copiedBefore;     // a save that stopped earlier left its copy beside the log
-    bool replaced;         // no second name, CR LF only: the save replaces the log
+    std::string damage;  // a torn tail behind the earlier records
+    bool copiedBefore;   // a save that stopped earlier left its copy beside the log
+    bool replaced;       // no second name, CR LF only: the save replaces the log
 };
 
 TEST(InPlaceCrash, EveryEarlierRecordSurvivesACrashAtEveryWrite) {

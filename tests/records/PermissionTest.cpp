@@ -33,8 +33,8 @@
 namespace pz::records {
 namespace {
 
-using test::TempDir;
 using test::SaveRecordToFile;
+using test::TempDir;
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;

@@ -7,9 +7,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,8 +33,8 @@
 namespace pz::records {
 namespace {
 
-using test::TempDir;
 using test::SaveRecordToFile;
+using test::TempDir;
 using Clock = std::chrono::steady_clock;
 
 using test::Load;

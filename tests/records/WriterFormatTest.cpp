@@ -17,8 +17,8 @@
 namespace pz::records {
 namespace {
 
-using test::TempDir;
 using test::SaveRecordToFile;
+using test::TempDir;
 
 struct CounterObserver : LoadObserver {
     std::vector<std::int32_t> counters;

@@ -219,8 +219,9 @@ TEST_F(PzSolve, ARecordThatCannotBeWrittenSaysWhy) {
 TEST_F(PzSolve, UnderAFileSizeLimitTheRecordIsToldNotWrittenAndNothingIsLeft) {
     std::string old;
     while (old.size() < 8192) {
-        old += "2\r\n8\r\n12 .. .. ..\r\n.2 .. .1 ..\r\n.. .2 .1 ..\r\n.. .2 .. .1\r\n"
-               ".. .. .2 .1\r\n.. .1 .2 ..\r\n.. .1 .. .2\r\n.. .. .. 12\r\n10\r\n\r\n";
+        old +=
+            "2\r\n8\r\n12 .. .. ..\r\n.2 .. .1 ..\r\n.. .2 .1 ..\r\n.. .2 .. .1\r\n"
+            ".. .. .2 .1\r\n.. .1 .2 ..\r\n.. .1 .. .2\r\n.. .. .. 12\r\n10\r\n\r\n";
     }
     for (bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "in place (hard-linked)" : "replaced");
@@ -232,8 +233,9 @@ TEST_F(PzSolve, UnderAFileSizeLimitTheRecordIsToldNotWrittenAndNothingIsLeft) {
         }
         // 8 blocks of 1024 bytes: the old log fits, the log with the record does not.
         const test::ProgramRun run = test::RunProgram(
-            "/bin/sh", {"-c", "trap - XFSZ; ulimit -f 8; exec \"$0\" 5 --record record.txt --quiet",
-                        PZ_SOLVE_BIN},
+            "/bin/sh",
+            {"-c", "trap - XFSZ; ulimit -f 8; exec \"$0\" 5 --record record.txt --quiet",
+             PZ_SOLVE_BIN},
             here.path());
         EXPECT_EQ(run.status, 12) << run.err;
         EXPECT_NE(run.err.find("cannot write record.txt: File too large"), std::string::npos)

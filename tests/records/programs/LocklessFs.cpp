@@ -38,9 +38,7 @@ int ReadLink(const char* path, char* buf, size_t size) {
 int MkDir(const char* path, mode_t mode) { return Result(::mkdir(Real(path).c_str(), mode)); }
 int Unlink(const char* path) { return Result(::unlink(Real(path).c_str())); }
 int RmDir(const char* path) { return Result(::rmdir(Real(path).c_str())); }
-int SymLink(const char* from, const char* to) {
-    return Result(::symlink(from, Real(to).c_str()));
-}
+int SymLink(const char* from, const char* to) { return Result(::symlink(from, Real(to).c_str())); }
 int Rename(const char* from, const char* to, unsigned int flags) {
     return Result(::renameat2(AT_FDCWD, Real(from).c_str(), AT_FDCWD, Real(to).c_str(), flags));
 }
