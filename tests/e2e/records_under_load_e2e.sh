@@ -97,13 +97,8 @@ check "the second game's record is in the log, once" \
   [ "$(LC_ALL=C grep -c -a -x $'. 1 . .\r' "$work/new")" -eq 1 ]
 check "the log begins with its old content" \
   [ "$(head -c $((old_records * 116)) "$log" | md5sum)" = "$old_sum" ]
-check_out=$("$records" check "$log" | tail -n 1)
-expected=$((old_records + 2 + appended))
-check "the log loads to its end with the old records, both games and every appended one ($check_out)" \
-  [ "$check_out" = "result: $expected game records passed; loading reached the end of the file" ]
-check "no temporary file is left" no_temporaries "$work/run"
-check "no file was set aside or left unsaved, and no lock file is left" \
-  [ -z "$(find "$work/run" -maxdepth 1 -name 'record.txt.*' -print -quit)" ]
+check_log_whole "$log" $((old_records + 2 + appended)) \
+  "the old records, both games and every appended one"
 
 if [ "$failures" -ne 0 ]; then
   echo "--- program output"; cat "$work/pz.log"
