@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 
 #include "io/WriteAll.h"
 
@@ -86,10 +87,44 @@ std::string Describe(const Holder& h) {
     return "host " + h.host + ", process " + std::to_string(h.pid);
 }
 
+// When process pid started, in seconds since the epoch; 0 when unknown.
+time_t StartOf(long pid) {
+    auto readAll = [](const std::string& path) {
+        std::string text;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return text;
+        char buf[4096];
+        for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;) {
+            text.append(buf, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        return text;
+    };
+    // Field 22 of /proc/PID/stat, counted after the name in parentheses
+    // (field 2), which may hold spaces: clock ticks from boot to the start.
+    const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    const std::string::size_type name = stat.rfind(')');
+    if (name == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(name + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {}
+    const std::string boot = readAll("/proc/stat");
+    const std::string::size_type btime = boot.find("\nbtime ");
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (!fields || btime == std::string::npos || ticks <= 0) return 0;
+    const long long since = std::atoll(boot.c_str() + btime + 7);
+    return static_cast<time_t>(since + std::atoll(field.c_str()) / ticks);
+}
+
+// Stale: its holder, on this host, is gone; or the process of that number
+// started after the file was written, so the number was given again to
+// another process after the holder died.
 bool IsStale(FileSystem& fs, const Holder& h) {
     if (!h.parsed) return h.regular && ::time(nullptr) - h.mtime > kUnreadableStaleAfterSeconds;
     if (h.host != HostName()) return false;
-    return fs.Kill(static_cast<pid_t>(h.pid), 0) != 0 && errno == ESRCH;
+    if (fs.Kill(static_cast<pid_t>(h.pid), 0) != 0 && errno == ESRCH) return true;
+    const time_t started = StartOf(h.pid);
+    return started != 0 && started > h.mtime + 1;
 }
 
 // Makes the lock file at path with this process as its holder; 0, or the errno.

@@ -2,7 +2,8 @@
 // file system without a lock manager, some FUSE file systems): a file beside
 // the log, "<log>.lock", made with O_CREAT | O_EXCL, which only one process
 // can do, and holding "<host> <pid>" of its maker. It is removed when the save
-// is done. One left by a process that died (same host, process gone) is
+// is done. One left by a process that died (same host, and no process of
+// that number, or only one that started after the file was written) is
 // stale: it is taken over under a second lock of the same kind,
 // "<log>.lock.break", so that two savers that both find it stale cannot
 // both remove it and one of them then remove the other's fresh lock. A lock

@@ -121,8 +121,13 @@ TEST(LockFile, ALockLeftByAProcessThatDiedHereIsTakenOver) {
         std::string content;
         time_t age;
     };
+    const RunningProcess later;
     const std::vector<Case> cases = {
         {"its lock", "record.txt.lock", HostName() + " " + std::to_string(ended) + "\n", 0},
+        // Its process number now belongs to a process that started after the
+        // lock was written.
+        {"its number given again", "record.txt.lock",
+         HostName() + " " + std::to_string(later.pid()) + "\n", 3600},
         {"an old file that names no holder", "record.txt.lock", "", 60},
         {"garbage, old", "record.txt.lock", "not a holder at all", 60},
         // A saver that died while it took over a stale lock.
