@@ -44,6 +44,7 @@ struct Holder {
     bool parsed = false;
     std::string host;
     long pid = 0;
+    time_t started = 0;  // when the holder process started, 0 when not told
     dev_t dev = 0;
     ino_t ino = 0;
     time_t mtime = 0;
@@ -73,11 +74,15 @@ bool ReadHolder(FileSystem& fs, const std::string& path, Holder& h) {
     const std::string text(buf, static_cast<std::size_t>(got));
     const std::string::size_type space = text.find(' ');
     if (space == 0 || space == std::string::npos || text.back() != '\n') return true;
+    // "host pid start": the start, when the maker's time could be read.
     char* end = nullptr;
     const long pid = std::strtol(text.c_str() + space + 1, &end, 10);
-    if (end != text.c_str() + text.size() - 1 || pid <= 0) return true;
+    long long started = 0;
+    if (*end == ' ') started = std::strtoll(end + 1, &end, 10);
+    if (end != text.c_str() + text.size() - 1 || pid <= 0 || started < 0) return true;
     h.host = text.substr(0, space);
     h.pid = pid;
+    h.started = static_cast<time_t>(started);
     h.parsed = true;
     return true;
 }
@@ -117,14 +122,15 @@ time_t StartOf(long pid) {
 }
 
 // Stale: its holder, on this host, is gone; or the process of that number
-// started after the file was written, so the number was given again to
-// another process after the holder died.
+// started at another time than the holder, so the number was given again
+// after the holder died. Both times come from this host's own clock.
 bool IsStale(FileSystem& fs, const Holder& h) {
     if (!h.parsed) return h.regular && ::time(nullptr) - h.mtime > kUnreadableStaleAfterSeconds;
     if (h.host != HostName()) return false;
     if (fs.Kill(static_cast<pid_t>(h.pid), 0) != 0 && errno == ESRCH) return true;
+    if (h.started == 0) return false;
     const time_t started = StartOf(h.pid);
-    return started != 0 && started > h.mtime + 1;
+    return started != 0 && started != h.started;
 }
 
 // Makes the lock file at path with this process as its holder; 0, or the errno.
@@ -188,7 +194,10 @@ int TakeAt(FileSystem& fs, const std::string& path, int depth, Identity& made,
 
 }  // namespace
 
-std::string LockFileContent() { return HostName() + " " + std::to_string(::getpid()) + "\n"; }
+std::string LockFileContent() {
+    return HostName() + " " + std::to_string(::getpid()) + " " +
+           std::to_string(static_cast<long long>(StartOf(::getpid()))) + "\n";
+}
 
 LockFile::LockFile(FileSystem& fs, std::string path) : m_fs(fs), m_path(std::move(path)) {}
 

@@ -1,10 +1,10 @@
 // The lock a save takes where the file system has no flock at all (a network
 // file system without a lock manager, some FUSE file systems): a file beside
 // the log, "<log>.lock", made with O_CREAT | O_EXCL, which only one process
-// can do, and holding "<host> <pid>" of its maker. It is removed when the save
-// is done. One left by a process that died (same host, and no process of
-// that number, or only one that started after the file was written) is
-// stale: it is taken over under a second lock of the same kind,
+// can do, and holding "<host> <pid> <start>" of its maker (<start>: when
+// that process started, in seconds since the epoch). It is removed when the
+// save is done. One left by a process that died (same host, and no process of
+// that number, or one that started at another time) is stale: it is taken over under a second lock of the same kind,
 // "<log>.lock.break", so that two savers that both find it stale cannot
 // both remove it and one of them then remove the other's fresh lock. A lock
 // held on another host is never taken over: nothing here can tell whether that
@@ -52,7 +52,7 @@ private:
     std::string m_holder;
 };
 
-// "<host> <pid>\n" of this process, as a lock file holds it.
+// "<host> <pid> <start>\n" of this process, as a lock file holds it.
 std::string LockFileContent();
 
 }  // namespace pz::records

@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -124,10 +126,10 @@ TEST(LockFile, ALockLeftByAProcessThatDiedHereIsTakenOver) {
     const RunningProcess later;
     const std::vector<Case> cases = {
         {"its lock", "record.txt.lock", HostName() + " " + std::to_string(ended) + "\n", 0},
-        // Its process number now belongs to a process that started after the
-        // lock was written.
+        // Its process number now belongs to a process that started at
+        // another time than the holder.
         {"its number given again", "record.txt.lock",
-         HostName() + " " + std::to_string(later.pid()) + "\n", 3600},
+         HostName() + " " + std::to_string(later.pid()) + " 1\n", 0},
         {"an old file that names no holder", "record.txt.lock", "", 60},
         {"garbage, old", "record.txt.lock", "not a holder at all", 60},
         // A saver that died while it took over a stale lock.
@@ -224,8 +226,15 @@ TEST(LockFile, HoldsItsHostAndProcessAndRemovesOnlyItsOwnFile) {
     const std::string path = dir / "record.txt.lock";
     LockFile first(RealFileSystem(), path);
     ASSERT_EQ(first.TryTake(), 0);
-    EXPECT_EQ(test::ReadFile(path), HostName() + " " + std::to_string(::getpid()) + "\n");
-    EXPECT_EQ(LockFileContent(), test::ReadFile(path));
+    const std::string content = test::ReadFile(path);
+    const std::string holder = HostName() + " " + std::to_string(::getpid()) + " ";
+    ASSERT_EQ(content.compare(0, holder.size(), holder), 0) << content;
+    // The time this process started, within the run of the tests.
+    const long long started = std::atoll(content.c_str() + holder.size());
+    EXPECT_LE(started, static_cast<long long>(::time(nullptr)));
+    EXPECT_GT(started, static_cast<long long>(::time(nullptr)) - 24 * 3600);
+    EXPECT_EQ(content.back(), '\n');
+    EXPECT_EQ(LockFileContent(), content);
     // This process is alive: a second holder waits, also in the same process.
     LockFile second(RealFileSystem(), path);
     EXPECT_EQ(second.TryTake(), EEXIST);
