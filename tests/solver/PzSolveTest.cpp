@@ -245,6 +245,24 @@ TEST_F(PzSolve, UnderAFileSizeLimitTheRecordIsToldNotWrittenAndNothingIsLeft) {
     }
 }
 
+// The same for a checkpoint: its write fails with EFBIG, which is told as the
+// file status, and no partial checkpoint file is left.
+TEST_F(PzSolve, UnderAFileSizeLimitACheckpointIsToldNotWritten) {
+    const test::ProgramRun run = test::RunProgram(
+        "/bin/sh",
+        {"-c", "trap - XFSZ; ulimit -f 1; exec \"$0\" 15 --exact --quiet --checkpoint ck",
+         PZ_SOLVE_BIN},
+        dir.path());
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_NE(run.err.find("cannot write ck/"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": File too large"), std::string::npos) << run.err;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "ck")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{}) << "a partial checkpoint was left";
+}
+
 TEST_F(PzSolve, BeyondTheMemoryTheExactSearchSaysHowMuchItNeeds) {
     const test::ProgramRun run = Solve({"24", "--exact", "--quiet"});
     EXPECT_EQ(run.status, 7);
