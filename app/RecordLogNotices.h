@@ -44,6 +44,10 @@ public:
     // At the end: where the records that are not in the log went (or why they could not).
     // Shown in a message box where `showBox`, always on standard error.
     void ReportFinished(const records::BackgroundRecordLog::Finished& finished, bool showBox);
+    // The program's exit status when records reached only the unsaved file
+    // beside the log, or not even that: a script that ran the game learns
+    // that the log lacks them.
+    static constexpr int kUnsavedStatus = 3;
 
     // The texts, in the program's Chinese, for the tests and for the boxes.
     static QString ReasonText(const records::SaveReport& report);

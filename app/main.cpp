@@ -33,6 +33,8 @@ void FinishLogAtExit() {
     if (finished.unsaved > 0) {
         std::fprintf(stderr, "pz: %d record(s) could not be saved in record.txt; they are in %s\n",
                      finished.unsaved, finished.unsavedFile.c_str());
+        std::fflush(stderr);
+        std::_Exit(pz::app::RecordLogNotices::kUnsavedStatus);
     }
     if (finished.abandoned) std::_Exit(1);
 }
@@ -122,6 +124,7 @@ int main(int argc, char* argv[]) {
     g_logToFinish = nullptr;
     const auto finished = recordLog.Finish(kFinishBound);
     notices.ReportFinished(finished, pz::app::ExitSignals::Received() == 0);
+    if (finished.unsaved > 0 && code == 0) code = pz::app::RecordLogNotices::kUnsavedStatus;
     if (finished.abandoned) {
         // A save is still running on its thread, which must not outlive the log.
         std::fflush(stderr);

@@ -128,12 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The file is the kept input with CR LF line ends followed by the game's
     // record, with a line end between them where the input does not end in
-    // white space.
+    // white space (or ends in a bare CR).
     const std::string kept(input.substr(0, cut));
-    const bool cleanEnd = cut == 0 || IsSpace(static_cast<unsigned char>(kept.back()));
     PuzzleState expected;
     expected.InitTables();
-    const std::string bytes = NormalizeLineEnds(kept) + (cleanEnd ? "" : "\r\n") +
+    const std::string bytes = NormalizeLineEnds(kept) +
+                              LineEndBefore(kept.empty(), kept.empty() ? '\n' : kept.back()) +
                               FormatGameRecord(n, game.m_history, total);
     MemorySource written(bytes);
     const LoadOutcome oracle = ReplayRecords(written, expected);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "io/FileSizeLimit.h"
 #include "io/Retry.h"
 #include "io/WriteAll.h"
 #include "records/RecordFormat.h"
@@ -174,6 +175,7 @@ BackgroundRecordLog::Finished BackgroundRecordLog::Finish(std::chrono::milliseco
 
 std::string WriteUnsavedRecords(const std::string& logPath,
                                 const std::vector<engine::PuzzleState>& games) {
+    io::IgnoreFileSizeSignal();
     std::string text;
     for (const engine::PuzzleState& s : games) {
         const int n = std::min(std::max(s.m_nDisks, 0), engine::kMaxDisks);

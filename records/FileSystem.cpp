@@ -36,6 +36,7 @@ int PosixFileSystem::Fsync(int fd) { return ::fsync(fd); }
 int PosixFileSystem::Close(int fd) { return ::close(fd); }
 int PosixFileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
 int PosixFileSystem::Unlink(const char* path) { return ::unlink(path); }
+int PosixFileSystem::Link(const char* from, const char* to) { return ::link(from, to); }
 int PosixFileSystem::Flock(int fd, int operation) { return ::flock(fd, operation); }
 ssize_t PosixFileSystem::Readlink(const char* path, char* buf, size_t size) {
     return ::readlink(path, buf, size);

@@ -28,6 +28,7 @@ public:
     virtual int Close(int fd) = 0;
     virtual int Rename(const char* from, const char* to) = 0;
     virtual int Unlink(const char* path) = 0;
+    virtual int Link(const char* from, const char* to) = 0;
     virtual int Flock(int fd, int operation) = 0;
     // flock(fd, LOCK_EX), waiting in the kernel's queue of waiters, so that
     // savers are served in the order they came however many wait. Gives up
@@ -62,6 +63,7 @@ public:
     int Close(int fd) override;
     int Rename(const char* from, const char* to) override;
     int Unlink(const char* path) override;
+    int Link(const char* from, const char* to) override;
     int Flock(int fd, int operation) override;
     int LockExclusive(int fd, std::chrono::milliseconds wait) override;
     ssize_t Readlink(const char* path, char* buf, size_t size) override;

@@ -54,8 +54,10 @@ std::string NormalizeLineEnds(const std::string& content) {
     return out;
 }
 
-bool NeedsLineEndBefore(bool empty, char last) {
-    return !empty && !IsSpace(static_cast<unsigned char>(last));
+const char* LineEndBefore(bool empty, char last) {
+    if (empty) return "";
+    if (last == '\r') return "\n";
+    return IsSpace(static_cast<unsigned char>(last)) ? "" : "\r\n";
 }
 
 }  // namespace pz::records

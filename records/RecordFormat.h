@@ -48,11 +48,13 @@ private:
     char m_previous = '\n';
 };
 
-// A log edited to end right after its last total would have the next disk
-// count glued onto that total: the game record before it would no longer match
-// and would hide the new one. So when the content before a new game record
-// does not end in white space (`last` is its final byte; an empty log needs
-// nothing), a line end goes first.
-bool NeedsLineEndBefore(bool empty, char last);
+// What goes between earlier content and a new game record. A log edited to
+// end right after its last total would have the next disk count glued onto
+// that total: the game record before it would no longer match and would hide
+// the new one. So when the content (`last` is its final byte; an empty log
+// needs nothing) does not end in white space, a CR LF goes first; and one
+// that ends in a bare CR, a line end cut in two, gets its LF, so that the new
+// record starts a line of its own.
+const char* LineEndBefore(bool empty, char last);
 
 }  // namespace pz::records

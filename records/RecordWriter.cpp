@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "io/FileSizeLimit.h"
 #include "io/Retry.h"
 #include "io/WriteAll.h"
+#include "records/LockedLog.h"
 #include "records/RecordFormat.h"
 #include "records/TokenReader.h"
 
@@ -29,12 +29,6 @@ namespace {
 
 // Bytes read or copied at a time.
 constexpr std::size_t kChunk = std::size_t{1} << 16;
-
-// Where a save failed: the call and its errno, kept for the report.
-struct Failure {
-    const char* call = "";
-    int error = 0;
-};
 
 std::string DirectoryOf(const std::string& path) {
     const std::string::size_type slash = path.rfind('/');
@@ -82,15 +76,6 @@ std::string ResolveTarget(FileSystem& fs, const std::string& path, int& error) {
     }
     error = ELOOP;
     return {};
-}
-
-// Judged from the mode bits as well: as root, access() grants writing to a
-// file whose owner made it read-only, and that file must stay untouched.
-// 0 when it may be replaced, else why not.
-int WhyNotReplace(FileSystem& fs, const std::string& target, const struct stat& st) {
-    if ((st.st_mode & 0222) == 0) return EROFS;
-    if (::geteuid() == 0 || fs.Access(target.c_str(), W_OK) == 0) return 0;
-    return errno;
 }
 
 bool WriteAll(FileSystem& fs, int fd, const char* data, std::size_t size) {
@@ -217,7 +202,7 @@ int CreateTemporary(FileSystem& fs, const std::string& dir, std::string& name, m
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = dir + "/" + kTempPrefix + std::to_string(::getpid()) + "." +
                std::to_string(++serial) + kTempSuffix;
-        const int fd = fs.Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = fs.Open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) NoteRunningTemp(name);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -237,122 +222,6 @@ bool SyncDirectory(FileSystem& fs, const std::string& dir) {
     return ok;
 }
 
-// Past the file size limit a write fails or, with the signal's default action,
-// kills the process in the middle of it; in place that would tear the log.
-bool FitsFileSizeLimit(std::uint64_t size) {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
-    return size <= limit.rlim_cur;
-}
-
-// The log, opened for reading and held under an exclusive advisory lock that
-// every saver of this program takes before it reads the log: saves take turns,
-// and each one reads the log as the save before it left it. The kernel drops
-// the lock when the descriptor is closed, also when the process dies, so a
-// killed saver never leaves the log locked.
-struct LockedLog {
-    int fd = -1;
-    struct stat st {};
-    bool created = false;  // this save made the log, empty, to have something to lock
-};
-
-// Waits for the lock on fd, in the kernel's queue. Where the file system has
-// no locks at all, or none for a file opened for reading only (NFS makes
-// flock a byte-range lock, which wants a file open for writing), the save
-// goes on without one, as a single saver would.
-SaveResult Lock(FileSystem& fs, int fd, const SaveOptions& options, bool& toldWaiting,
-                Failure& failure) {
-    auto noLocks = [] {
-        return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF;
-    };
-    if (io::RetryOnInterrupt([&] { return fs.Flock(fd, LOCK_EX | LOCK_NB); }) == 0 || noLocks()) {
-        return SaveResult::Saved;
-    }
-    if (errno != EWOULDBLOCK) {
-        failure = {"lock", errno};
-        return SaveResult::Failed;
-    }
-    if (!toldWaiting && options.onWaiting) options.onWaiting();
-    toldWaiting = true;
-    if (fs.LockExclusive(fd, options.lockWait) == 0 || noLocks()) return SaveResult::Saved;
-    failure = {"lock", errno};
-    return errno == EWOULDBLOCK ? SaveResult::LockTimedOut : SaveResult::Failed;
-}
-
-// Opens and locks the log at target. A log that does not exist yet is made,
-// empty, so that there is a file to lock; a save that then fails removes it
-// again. After the lock is taken the name must still lead to the locked file:
-// a save that held the lock before may have replaced the log by a new file,
-// which is then opened and locked in its turn. The wait is counted once for
-// all of them.
-SaveResult OpenLocked(FileSystem& fs, const std::string& target, SaveOptions options,
-                      LockedLog& log, Failure& failure) {
-    const auto started = std::chrono::steady_clock::now();
-    bool toldWaiting = false;
-    for (;;) {
-        constexpr int kRead = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-        log.created = false;
-        log.fd = fs.Open(target.c_str(), kRead, 0);
-        if (log.fd < 0) {
-            if (errno != ENOENT) {
-                failure = {"open", errno};
-                return SaveResult::LeftAlone;
-            }
-            log.fd = fs.Open(target.c_str(), kRead | O_CREAT | O_EXCL, 0666);
-            if (log.fd < 0) {
-                if (errno == EEXIST) continue;  // another save made it first
-                failure = {"create", errno};
-                return SaveResult::Failed;
-            }
-            log.created = true;
-        }
-        struct stat st {};
-        if (fs.Fstat(log.fd, &st) != 0) {
-            failure = {"stat", errno};
-            return SaveResult::Failed;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            failure = {"open", S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
-            return SaveResult::LeftAlone;
-        }
-        // A file this save made is its own, whatever rights the umask gave it.
-        if (const int why = log.created ? 0 : WhyNotReplace(fs, target, st); why != 0) {
-            failure = {"open", why};
-            return SaveResult::LeftAlone;
-        }
-        if (options.lockWait != kWaitForever) {
-            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started);
-            options.lockWait = std::max(std::chrono::milliseconds(0), options.lockWait - spent);
-        }
-        if (const SaveResult locked = Lock(fs, log.fd, options, toldWaiting, failure);
-            locked != SaveResult::Saved) {
-            return locked;
-        }
-        struct stat named {};
-        if (fs.Stat(target.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
-            named.st_ino == st.st_ino) {
-            // What the log holds now, after the saves that went before.
-            if (fs.Fstat(log.fd, &log.st) == 0) return SaveResult::Saved;
-            failure = {"stat", errno};
-            return SaveResult::Failed;
-        }
-        fs.Close(log.fd);
-        log.fd = -1;
-    }
-}
-
-// The index of the first line feed in [data, data + size) without a carriage
-// return before it (`previous` is the byte before data), or size for none.
-std::size_t FindBareLineFeed(const char* data, std::size_t size, char previous) {
-    for (const void* hit = std::memchr(data, '\n', size); hit != nullptr;) {
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-        if ((at == 0 ? previous : data[at - 1]) != '\r') return at;
-        hit = std::memchr(data + at + 1, '\n', size - at - 1);
-    }
-    return size;
-}
-
 bool NoRoom(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // What a save keeps of the old log and what it puts after it.
@@ -361,50 +230,127 @@ struct Plan {
     std::uint64_t keep = 0;  // how much of it stays: all of it, or up to the damage
     std::string game;        // the game record to append
     // The damaged tail, once set aside: its file, open for reading, to put
-    // back from should an in-place write fail.
+    // back from should an in-place write fail; whether an earlier save made
+    // that file; and whether the log holds those bytes again after a failure.
     std::string setAside;
     int setAsideFd = -1;
+    bool setAsideEarlier = false;
+    bool putBack = true;
 };
 
-// Copies [plan.keep, plan.size) of the log into a new file beside it, named
-// after the log and the time, and syncs it; the file stays open in
-// plan.setAsideFd. Existing files are never written over.
-bool SetAsideDamage(FileSystem& fs, const std::string& target, const std::string& dir,
-                    const LockedLog& log, Plan& plan, Failure& failure) {
-    char stamp[32];
-    const time_t now = ::time(nullptr);
-    tm local{};
-    ::localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    int fd = -1;
-    for (int attempt = 1; attempt < 1000 && fd < 0; ++attempt) {
-        plan.setAside = target + ".damaged-" + stamp;
-        if (attempt > 1) plan.setAside += "-" + std::to_string(attempt);
-        fd = fs.Open(plan.setAside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                     log.st.st_mode & 0666);
-        if (fd < 0 && errno != EEXIST) break;
+// True when the file at fd holds exactly [from, from + size) of the log.
+bool SameBytes(FileSystem& fs, int fd, const LockedLog& log, std::uint64_t from,
+               std::uint64_t size) {
+    std::vector<char> theirs(kChunk);
+    std::uint64_t at = 0;
+    return ReadRange(fs, log.fd, from, from + size, [&](const char* ours, std::size_t got) {
+        std::uint64_t filled = 0;
+        const bool read = ReadRange(fs, fd, at, at + got, [&](const char* data, std::size_t n) {
+            std::memcpy(theirs.data() + filled, data, n);
+            filled += n;
+            return true;
+        });
+        at += got;
+        return read && std::memcmp(ours, theirs.data(), got) == 0;
+    });
+}
+
+// A copy of the damaged tail that an earlier save made whole and then was
+// stopped before it cut the log: a file named like the ones SetAsideDamage
+// makes, holding those very bytes. Its name and a descriptor open on it, or
+// an empty name.
+std::string FindEarlierSetAside(SaveJob& job, const Plan& plan, int& fd) {
+    FileSystem& fs = job.fs;
+    const std::string::size_type slash = job.target.rfind('/');
+    const std::string prefix =
+        (slash == std::string::npos ? job.target : job.target.substr(slash + 1)) + ".damaged-";
+    std::vector<std::string> names;
+    if (fs.ListDirectory(job.dir.c_str(), names) != 0) return {};
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string full = job.dir + "/" + name;
+        fd = fs.Open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fs.Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) == plan.size - plan.keep &&
+            SameBytes(fs, fd, job.log, plan.keep, plan.size - plan.keep)) {
+            return full;
+        }
+        fs.Close(fd);
+        fd = -1;
     }
+    return {};
+}
+
+// Gives the whole copy at `temp` the name `name` without ever taking the name
+// of another file: a link, or where the file system has no hard links, a
+// rename to a name that was free a moment ago.
+int NameWithoutReplacing(FileSystem& fs, const std::string& temp, const std::string& name) {
+    if (fs.Link(temp.c_str(), name.c_str()) == 0) {
+        fs.Unlink(temp.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    struct stat st {};
+    if (fs.Lstat(name.c_str(), &st) == 0) return EEXIST;
+    return fs.Rename(temp.c_str(), name.c_str()) == 0 ? 0 : errno;
+}
+
+// Copies [plan.keep, plan.size) of the log into a file beside it, named after
+// the log and the time, and syncs it; the file stays open in plan.setAsideFd.
+// The copy is made under a temporary name and named only once it is whole and
+// on disk, so a save stopped in the middle leaves no partial copy; and a whole
+// copy that a stopped save left is used again, not made twice. Existing files
+// are never written over.
+bool SetAsideDamage(SaveJob& job, Plan& plan) {
+    FileSystem& fs = job.fs;
+    int fd = -1;
+    plan.setAside = FindEarlierSetAside(job, plan, fd);
+    if (!plan.setAside.empty()) {
+        plan.setAsideFd = fd;
+        plan.setAsideEarlier = true;
+        return true;
+    }
+    std::string temp;
+    fd = CreateTemporary(fs, job.dir, temp, job.log.st.st_mode & 0666);
     if (fd < 0) {
-        failure = {"create", errno};
-        plan.setAside.clear();
+        job.failure = {"create", errno};
         return false;
     }
-    bool ok = ReadRange(fs, log.fd, plan.keep, plan.size, [&](const char* data, std::size_t got) {
-        return WriteAll(fs, fd, data, got);
-    });
-    if (!ok) failure = {"write", errno};
+    bool ok =
+        ReadRange(fs, job.log.fd, plan.keep, plan.size,
+                  [&](const char* data, std::size_t got) { return WriteAll(fs, fd, data, got); });
+    if (!ok) job.failure = {"write", errno};
     if (ok && fs.Fsync(fd) != 0) {
         ok = false;
-        failure = {"sync", errno};
+        job.failure = {"sync", errno};
+    }
+    if (ok) {
+        char stamp[32];
+        const time_t now = ::time(nullptr);
+        tm local{};
+        ::localtime_r(&now, &local);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        int named = EEXIST;
+        for (int attempt = 1; attempt < 1000 && named == EEXIST; ++attempt) {
+            plan.setAside = job.target + ".damaged-" + stamp;
+            if (attempt > 1) plan.setAside += "-" + std::to_string(attempt);
+            named = NameWithoutReplacing(fs, temp, plan.setAside);
+        }
+        ok = named == 0;
+        if (!ok) job.failure = {"create", named};
     }
     if (!ok) {
         fs.Close(fd);
-        fs.Unlink(plan.setAside.c_str());
+        RemoveTemporary(fs, temp);
         plan.setAside.clear();
         return false;
     }
+    ForgetRunningTemp();
     // Its name reaches the disk before the log is cut.
-    SyncDirectory(fs, dir);
+    SyncDirectory(fs, job.dir);
     plan.setAsideFd = fd;
     return true;
 }
@@ -413,125 +359,87 @@ bool SetAsideDamage(FileSystem& fs, const std::string& target, const std::string
 // replaced: no temporary file can be made beside it (a directory the player
 // may not write into), the log has further names, which a replace would leave
 // holding the old content, a replace would change its owner or group, or no
-// second copy of it fits on the disk. Only the last kMaxRewrite bytes of what
-// is kept are looked at: bytes are written from the first bare line feed
-// there (which becomes CR LF), or else from the end of what is kept. So the
-// log's end and the bare line feeds near it are all this save reads; line
-// feeds before that stay as they are, which the loader reads alike. On any
-// failure the old bytes that were overwritten are put back (from the file
-// that holds a damaged tail, for that part) and the log is cut to its old
-// length, so it holds exactly its old content again; a failure for want of
-// room is tried once more with the record alone, which needs the fewest bytes.
-// What this gives up: the guarantee that a crash cannot harm the log. A crash
-// or power loss in the middle of the write can leave a torn tail; the next
-// save sets it aside. A size limit that the new content would pass is checked
-// first, so that it cannot kill the write halfway.
-SaveResult SaveInPlace(FileSystem& fs, const std::string& target, const struct stat& st,
-                       const Plan& plan, Failure& failure) {
-    const int fd = fs.Open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-    if (fd < 0) {
-        failure = {"open", errno};
-        return SaveResult::Failed;
-    }
-    // Still the locked file, and still as long: else the bytes to put back on
-    // failure would not be its own.
-    struct stat now {};
-    if (fs.Fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino ||
-        now.st_size != st.st_size) {
-        failure = {"stat", errno != 0 ? errno : ESTALE};
-        fs.Close(fd);
-        return SaveResult::Failed;
-    }
-    // The window that may be rewritten, with the byte before it, which says
-    // whether a line feed at its start is bare.
-    const std::uint64_t window = plan.keep > kMaxRewrite ? plan.keep - kMaxRewrite : 0;
-    const std::uint64_t readFrom = window > 0 ? window - 1 : 0;
-    std::string old;
-    if (!ReadRange(fs, fd, readFrom, plan.keep, [&](const char* data, std::size_t got) {
-            old.append(data, got);
+// second copy of it fits on the disk. It only appends: no byte of what it
+// keeps is changed, so bare line feeds there stay as they are, which the
+// loader reads alike, and a crash or power loss during the write can tear
+// nothing but what comes after the kept bytes; the next save sets that aside.
+// Where a damaged tail was set aside (its copy is on disk by then), the log is
+// first cut back to the kept bytes. On any failure the log is cut back and
+// the damaged tail put back from its copy, so it holds exactly its old
+// content again. A size limit that the new content would pass is checked
+// first, so that no write begins that cannot end.
+SaveResult SaveInPlace(SaveJob& job, Plan& plan) {
+    FileSystem& fs = job.fs;
+    const int fd = job.log.fd;
+    char last = '\n';
+    if (plan.keep > 0 &&
+        !ReadRange(fs, fd, plan.keep - 1, plan.keep, [&](const char* data, std::size_t) {
+            last = data[0];
             return true;
         })) {
-        failure = {"read", errno};
-        fs.Close(fd);
+        job.failure = {"read", errno};
         return SaveResult::Failed;
     }
-    const char previous = window > 0 ? old.front() : '\n';
-    const std::size_t skip = window > 0 ? 1 : 0;
-    const char last = plan.keep > 0 ? old.back() : '\n';
-    const std::size_t bare = FindBareLineFeed(old.data() + skip, old.size() - skip, previous);
-
-    auto attempt = [&](bool rewrite) {
-        const std::uint64_t from = rewrite ? window + bare : plan.keep;
-        const std::string region = old.substr(static_cast<std::size_t>(from - readFrom));
-        std::string tail = NormalizeLineEnds(region);
-        if (NeedsLineEndBefore(plan.keep == 0, last)) tail += "\r\n";
-        tail += plan.game;
-        const std::uint64_t length = from + tail.size();
-        if (!FitsFileSizeLimit(length)) {
-            failure = {"write", EFBIG};
-            return false;
-        }
-        const off_t at = static_cast<off_t>(from);
-        std::size_t written = 0;
-        bool ok = PwriteAll(fs, fd, tail.data(), tail.size(), at, written);
-        if (!ok) failure = {"write", errno};
-        if (ok && length < plan.size && fs.Ftruncate(fd, static_cast<off_t>(length)) != 0) {
-            ok = false;
-            failure = {"truncate", errno};
-        }
-        if (ok && fs.Fsync(fd) != 0) {
-            ok = false;
-            failure = {"sync", errno};
-        }
-        if (ok) return true;
-        // Put back what was overwritten: the kept bytes, then the damaged tail.
-        std::size_t restored = 0;
-        PwriteAll(fs, fd, region.data(), std::min(written, region.size()), at, restored);
-        if (plan.setAsideFd >= 0) {
-            std::uint64_t back = plan.keep;
-            ReadRange(fs, plan.setAsideFd, 0, plan.size - plan.keep,
-                      [&](const char* data, std::size_t got) {
-                          std::size_t done = 0;
-                          PwriteAll(fs, fd, data, got, static_cast<off_t>(back), done);
-                          back += got;
-                          return true;
-                      });
-        }
-        fs.Ftruncate(fd, static_cast<off_t>(plan.size));
-        fs.Fsync(fd);
-        return false;
-    };
-    const bool rewrite = bare != old.size() - skip;
-    bool ok = attempt(rewrite);
-    if (!ok && rewrite && NoRoom(failure.error)) ok = attempt(false);
-    // The bytes are on disk once the sync succeeded; an error from close adds nothing.
-    fs.Close(fd);
-    return ok ? SaveResult::Saved : SaveResult::Failed;
+    const std::string tail = LineEndBefore(plan.keep == 0, last) + plan.game;
+    if (!io::FitsFileSizeLimit(plan.keep + tail.size())) {
+        job.failure = {"write", EFBIG};
+        return SaveResult::Failed;
+    }
+    const off_t at = static_cast<off_t>(plan.keep);
+    bool ok = true;
+    if (plan.keep < plan.size && fs.Ftruncate(fd, at) != 0) {
+        ok = false;
+        job.failure = {"truncate", errno};
+    }
+    std::size_t written = 0;
+    if (ok && !PwriteAll(fs, fd, tail.data(), tail.size(), at, written)) {
+        ok = false;
+        job.failure = {"write", errno};
+    }
+    if (ok && fs.Fsync(fd) != 0) {
+        ok = false;
+        job.failure = {"sync", errno};
+    }
+    if (ok) return SaveResult::Saved;
+    plan.putBack = fs.Ftruncate(fd, at) == 0;
+    if (plan.putBack && plan.setAsideFd >= 0) {
+        std::uint64_t back = plan.keep;
+        plan.putBack = ReadRange(
+            fs, plan.setAsideFd, 0, plan.size - plan.keep, [&](const char* data, std::size_t got) {
+                std::size_t done = 0;
+                const bool put = PwriteAll(fs, fd, data, got, static_cast<off_t>(back), done);
+                back += got;
+                return put;
+            });
+    }
+    fs.Fsync(fd);
+    return SaveResult::Failed;
 }
 
 // Puts the kept part of the old log and the game record into a new file
 // beside it, which then replaces the log in one step. Falls back to writing in
 // place where that cannot be done but the log itself can be written.
-SaveResult SaveByReplacing(FileSystem& fs, const std::string& target, const std::string& dir,
-                           const LockedLog& log, const Plan& plan, Failure& failure) {
-    const struct stat& st = log.st;
+SaveResult SaveByReplacing(SaveJob& job, Plan& plan) {
+    FileSystem& fs = job.fs;
+    const struct stat& st = job.log.st;
     const bool root = ::geteuid() == 0;
     std::string tempName;
     // A copy of an existing log stays private until it gets the log's own mode.
-    const int temp = CreateTemporary(fs, dir, tempName, 0600);
+    const int temp = CreateTemporary(fs, job.dir, tempName, 0600);
     // No file can be made beside the log, but the log itself may be writable.
-    if (temp < 0) return SaveInPlace(fs, target, st, plan, failure);
+    if (temp < 0) return SaveInPlace(job, plan);
     // Nor can such a player put the replacement into a group he is not in:
     // members of the log's group would lose it. Such a log is written in place.
     if (!root && fs.Fchown(temp, static_cast<uid_t>(-1), st.st_gid) != 0) {
         fs.Close(temp);
         RemoveTemporary(fs, tempName);
-        return SaveInPlace(fs, target, st, plan, failure);
+        return SaveInPlace(job, plan);
     }
+    Failure& failure = job.failure;
     LineEndNormalizer normalizer;
     std::string out;
     bool readFailed = false;
-    bool ok = ReadRange(fs, log.fd, 0, plan.keep, [&](const char* data, std::size_t got) {
+    bool ok = ReadRange(fs, job.log.fd, 0, plan.keep, [&](const char* data, std::size_t got) {
         out.clear();
         normalizer.Append(out, data, got);
         if (WriteAll(fs, temp, out.data(), out.size())) return true;
@@ -543,9 +451,7 @@ SaveResult SaveByReplacing(FileSystem& fs, const std::string& target, const std:
         failure = {"read", errno};
     }
     if (ok) {
-        std::string record;
-        if (NeedsLineEndBefore(plan.keep == 0, normalizer.last())) record = "\r\n";
-        record += plan.game;
+        const std::string record = LineEndBefore(plan.keep == 0, normalizer.last()) + plan.game;
         ok = WriteAll(fs, temp, record.data(), record.size());
         if (!ok) failure = {"write", errno};
     }
@@ -567,85 +473,84 @@ SaveResult SaveByReplacing(FileSystem& fs, const std::string& target, const std:
         ok = false;
         failure = {"close", errno};
     }
-    if (ok && fs.Rename(tempName.c_str(), target.c_str()) != 0) {
+    if (ok && fs.Rename(tempName.c_str(), job.target.c_str()) != 0) {
         ok = false;
         failure = {"rename", errno};
     }
     if (!ok) {
         RemoveTemporary(fs, tempName);
         // The disk holds no second copy of the log, but it may hold the record.
-        if (!readFailed && NoRoom(failure.error)) {
-            return SaveInPlace(fs, target, st, plan, failure);
-        }
+        if (!readFailed && NoRoom(failure.error)) return SaveInPlace(job, plan);
         return SaveResult::Failed;
     }
     ForgetRunningTemp();
-    return SyncDirectory(fs, dir) ? SaveResult::Saved : SaveResult::SavedNotDurable;
+    return SyncDirectory(fs, job.dir) ? SaveResult::Saved : SaveResult::SavedNotDurable;
 }
 
-SaveResult SaveLocked(FileSystem& fs, const std::string& target, const std::string& dir,
-                      const LockedLog& log, const engine::PuzzleState& s,
-                      const SaveOptions& options, SaveReport& report, Failure& failure) {
-    const struct stat& st = log.st;
+SaveResult SaveLocked(SaveJob& job) {
+    FileSystem& fs = job.fs;
+    SaveReport& report = job.report;
+    const struct stat& st = job.log.st;
     Plan plan;
     plan.size = static_cast<std::uint64_t>(st.st_size);
     // The loader's own rule decides where the log stops, with the best counts
     // it gives on the way.
     engine::PuzzleState loaded;
     loaded.InitTables();
-    LogSource source(fs, log.fd);
+    LogSource source(fs, job.log.fd);
     report.load = ReplayRecords(source, loaded);
     if (source.error() != 0) {
-        failure = {"read", source.error()};
+        job.failure = {"read", source.error()};
         return SaveResult::Failed;
     }
+    const engine::PuzzleState& s = job.game;
     const int n = std::min(std::max(s.m_nDisks, 0), engine::kMaxDisks);
     report.bestBefore = loaded.m_best[n];
     plan.keep = plan.size;
     if (report.load.stoppedEarly()) {
         plan.keep = static_cast<std::uint64_t>(report.load.failed.startOffset);
     } else if (static_cast<std::uint64_t>(report.load.stopOffset) != plan.size) {
-        failure = {"read", EIO};  // the loader saw an end that is not the file's
+        job.failure = {"read", EIO};  // the loader saw an end that is not the file's
         return SaveResult::Failed;
     }
-    if (options.compose) {
-        std::optional<std::string> game = options.compose(loaded);
+    if (job.options.compose) {
+        std::optional<std::string> game = job.options.compose(loaded);
         if (!game) return SaveResult::NotBetter;
         plan.game = std::move(*game);
     } else {
         plan.game = FormatGameRecord(n, s.m_history, s.m_pos[0]);
     }
-    if (options.checkReplays) {
+    if (job.options.checkReplays) {
         // Replayed behind the log's own records, as the loader will: a record
         // that fails there would stop every later load before it.
         engine::PuzzleState after = loaded;
         MemorySource text(plan.game);
         const LoadOutcome one = ReplayRecords(text, after);
         if (one.passed != 1 || one.stoppedEarly()) {
-            failure = {"replay", 0};
+            job.failure = {"replay", 0};
             return SaveResult::DoesNotReplay;
         }
     }
     if (plan.keep < plan.size) {
-        if (!SetAsideDamage(fs, target, dir, log, plan, failure)) return SaveResult::SetAsideFailed;
+        if (!SetAsideDamage(job, plan)) return SaveResult::SetAsideFailed;
         report.setAside = plan.setAside;
         report.setAsideBytes = plan.size - plan.keep;
         report.setAsideFrom = static_cast<std::int64_t>(plan.keep);
     }
-    RemoveStaleTemporaries(fs, dir);
+    RemoveStaleTemporaries(fs, job.dir);
     // A replace would split a log that has further names: they would keep the
     // old content, and the new file would belong to the player who saved. A
     // replace would also hand another user's log over to a player who is not
     // root, and a directory with the sticky bit refuses it outright. Both are
     // written in place.
     const SaveResult result = st.st_nlink > 1 || (::geteuid() != 0 && st.st_uid != ::geteuid())
-                                  ? SaveInPlace(fs, target, st, plan, failure)
-                                  : SaveByReplacing(fs, target, dir, log, plan, failure);
+                                  ? SaveInPlace(job, plan)
+                                  : SaveByReplacing(job, plan);
     if (plan.setAsideFd >= 0) fs.Close(plan.setAsideFd);
     if (result != SaveResult::Saved && result != SaveResult::SavedNotDurable &&
-        !plan.setAside.empty()) {
-        // The log still holds those bytes: the copy is not needed.
-        fs.Unlink(plan.setAside.c_str());
+        !plan.setAside.empty() && plan.putBack) {
+        // The log holds those bytes again: a copy this save made is not needed.
+        if (!plan.setAsideEarlier) fs.Unlink(plan.setAside.c_str());
         report.setAside.clear();
         report.setAsideBytes = 0;
     }
@@ -664,7 +569,8 @@ std::string SaveReport::Reason() const {
                "jump was lowered since)";
     case SaveResult::LockTimedOut:
         return "another program held its lock for more than " +
-               std::to_string((lockWait.count() + 999) / 1000) + " s";
+               std::to_string((lockWait.count() + 999) / 1000) + " s" +
+               (lockHolder.empty() ? "" : " (" + lockHolder + ")");
     default: break;
     }
     if (result == SaveResult::LeftAlone) {
@@ -678,7 +584,9 @@ std::string SaveReport::Reason() const {
         }
     }
     std::string reason = error != 0 ? std::strerror(error) : "an unknown error";
-    if (result == SaveResult::SetAsideFailed) {
+    if (std::strcmp(call, "lock file") == 0) {
+        reason = "its file system has no locks, and no lock file can be made beside it: " + reason;
+    } else if (result == SaveResult::SetAsideFailed) {
         reason = "its damaged tail could not be set aside: " + reason;
     } else if (call[0] != '\0' && result == SaveResult::Failed) {
         reason += std::string(" (") + call + ")";
@@ -688,39 +596,34 @@ std::string SaveReport::Reason() const {
 
 SaveReport SaveGameRecord(const std::string& path, const engine::PuzzleState& s,
                           const SaveOptions& options, FileSystem& fs) {
+    io::IgnoreFileSizeSignal();
     SaveReport report;
     report.lockWait = options.lockWait;
     int unresolved = 0;
-    const std::string target = ResolveTarget(fs, path, unresolved);
+    std::string target = ResolveTarget(fs, path, unresolved);
     if (target.empty()) {
         report.result = SaveResult::LeftAlone;
         report.call = "open";
         report.error = unresolved != 0 ? unresolved : ENOENT;
         return report;
     }
-    const std::string dir = DirectoryOf(target);
-
-    LockedLog log;
-    Failure failure;
-    report.result = OpenLocked(fs, target, options, log, failure);
+    SaveJob job{fs, target, DirectoryOf(target), s, options, report, {}, {}};
+    report.result = OpenLocked(job);
     if (report.result == SaveResult::Saved) {
-        report.result = SaveLocked(fs, target, dir, log, s, options, report, failure);
+        report.result = SaveLocked(job);
         // A log this save made for nothing goes again, while it is still
         // locked and still empty: no other save has written into it.
-        if (!report.saved() && log.created && log.st.st_size == 0) fs.Unlink(target.c_str());
+        if (!report.saved() && job.log.created && job.log.st.st_size == 0) {
+            fs.Unlink(job.target.c_str());
+        }
     }
-    report.call = failure.call;
-    report.error = report.saved() || report.result == SaveResult::NotBetter ? 0 : failure.error;
-    // Closing the log releases the lock, only now that the new log is in place.
-    if (log.fd >= 0) fs.Close(log.fd);
+    report.call = job.failure.call;
+    report.error = report.saved() || report.result == SaveResult::NotBetter ? 0 : job.failure.error;
+    // Closing the log releases a flock, and the lock file goes, only now that
+    // the new log is in place.
+    if (job.log.fd >= 0) fs.Close(job.log.fd);
+    if (job.log.lockFile) job.log.lockFile->Release();
     return report;
-}
-
-SaveResult SaveRecordToFile(const std::string& path, const engine::PuzzleState& s, FileSystem& fs,
-                            std::chrono::milliseconds lockWait) {
-    SaveOptions options;
-    options.lockWait = lockWait;
-    return SaveGameRecord(path, s, options, fs).result;
 }
 
 void RemoveTemporaryOfRunningSave() {

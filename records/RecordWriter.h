@@ -6,12 +6,15 @@
 // A log that cannot be replaced (no file can be made beside it, it has further
 // hard links, a player who is not root cannot give a replacement its owner
 // and group, or the disk has no room for a second copy of it) is written where
-// it stands instead, so the record is not lost: a failure still leaves exactly
-// the old content, but a crash during that write can leave a torn tail.
+// it stands instead, so the record is not lost. Such a save only appends: no
+// byte before the log's old end changes, so a failure leaves exactly the old
+// content and a crash at worst a torn tail behind it.
 // Saves take turns: each holds an exclusive lock on the log from before it
 // reads it until the new content is in place, so programs that save into one
 // log at once each keep their record. Waiting savers queue in the kernel and
-// are served in the order they came.
+// are served in the order they came. Where the file system has no flock, the
+// lock is a file beside the log ("record.txt.lock", see LockFile.h); no save
+// ever writes unlocked.
 // Under the lock, before anything is written, the log is loaded by the
 // loader's own rule. A log that stops loading before its end (a torn tail, a
 // game record edited by hand) would hide every record appended behind it, so
@@ -19,6 +22,8 @@
 // moved, whole, into a file of their own beside the log
 // ("record.txt.damaged-YYYYMMDD-HHMMSS"), the log is cut back to the game
 // records that load, and the new record goes there. Nothing is deleted.
+// A save ignores SIGXFSZ: past a file-size limit, a write fails with EFBIG
+// and the save says so, where the signal would kill the program mid-write.
 #pragma once
 
 #include <chrono>
@@ -56,8 +61,12 @@ struct SaveReport {
     // EROFS read-only by its mode bits, ENOENT a link into a missing
     // directory, ELOOP a loop of links); 0 when nothing failed.
     int error = 0;
-    const char* call = "";  // what failed: "open", "lock", "read", "write", ...
+    // What failed: "open", "lock", "read", "write", ...; "lock file" when the
+    // file system has no flock and no lock file could be made beside the log.
+    const char* call = "";
     std::chrono::milliseconds lockWait{0};  // the wait that ran out, for LockTimedOut
+    // For LockTimedOut on a lock file: the file and who holds it.
+    std::string lockHolder;
     LoadOutcome load;      // how the log loaded under the lock, before anything was written
     std::int32_t bestBefore = 0;  // the best count the log gave for the game's disk count
     // A damaged tail moved beside the log: that file's name, how many bytes,
@@ -95,24 +104,14 @@ struct SaveOptions {
 
 // Appends the game of s (m_nDisks, m_history, the counter m_pos[0]) to the log
 // at path. A save that replaces the log carries its earlier content over with
-// every line feed written as CR LF. A save in place changes only the last
-// kMaxRewrite bytes of what it keeps: bare line feeds there become CR LF,
-// those before stay as they are (only a log edited by hand has any), and where
-// the disk has no room for those extra bytes only the record is appended.
-// When the content does not end in white space, a CR LF goes before the
-// record. A link to a regular file is followed and the link kept; mode bits
-// (and, when running as root, the owner) of the log are kept. A dangling link
-// gets its target created, unless the target's directory does not exist.
+// every line feed written as CR LF; a save in place leaves it as it is. When
+// the content does not end in white space, a CR LF goes before the record, and
+// after a bare CR its LF. A link to a regular file is followed and the link
+// kept; mode bits (and, when running as root, the owner) of the log are kept.
+// A dangling link gets its target created, unless the target's directory does
+// not exist.
 SaveReport SaveGameRecord(const std::string& path, const engine::PuzzleState& s,
                           const SaveOptions& options = {}, FileSystem& fs = RealFileSystem());
-
-// The same, for callers that need only the result.
-SaveResult SaveRecordToFile(const std::string& path, const engine::PuzzleState& s,
-                            FileSystem& fs = RealFileSystem(),
-                            std::chrono::milliseconds lockWait = kWaitForever);
-
-// The most of a log an in-place save rewrites for its line ends.
-inline constexpr std::size_t kMaxRewrite = std::size_t{16} << 20;
 
 // Removes the temporary file of a save that is still running on another
 // thread, for a program that must end before that save can finish: a stopped

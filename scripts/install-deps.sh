@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils appstream appstream-compose librsvg2-bin dpkg-dev file lintian
   weston qt6-wayland debootstrap
   universal-ctags
+  libfuse3-dev fuse3
 )
 
 missing=()

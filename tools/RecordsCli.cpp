@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/PuzzleState.h"
@@ -49,7 +50,10 @@ constexpr const char* kHelp =
     "                        writer (under the log's lock, as the game saves), each\n"
     "                        game record of FROM that beats FILE's best count for\n"
     "                        its N: for the record.txt.unsaved-... file the game\n"
-    "                        writes when it could not save a record\n"
+    "                        writes when it could not save a record, and for a\n"
+    "                        record.txt.damaged-... file a save set aside, whose\n"
+    "                        game records behind the damaged one are found and\n"
+    "                        appended too\n"
     "\n"
     "Options:\n"
     "  --game K              the game record that show draws\n"
@@ -346,43 +350,112 @@ public:
     std::vector<std::int32_t> sizes;
 };
 
-int RunAppend(const std::string& from, const std::string& path) {
+// Thrown by the observer once a game record has passed: the search needs
+// only the first one, not the rest of a long file.
+struct OneRecordPassed {};
+
+class FirstRecord final : public pz::records::LoadObserver {
+public:
+    void OnGameRecord(const GameRecordInfo&) override { throw OneRecordPassed{}; }
+};
+
+// True when a game record starts at `at` and loads, with the best counts of `s`.
+bool LoadsAt(const std::string& bytes, std::size_t at, const PuzzleState& s) {
+    PuzzleState trial = s;
+    FirstRecord first;
+    pz::records::MemorySource rest(std::string_view(bytes).substr(at));
+    try {
+        pz::records::ReplayRecords(rest, trial, &first);
+    } catch (const OneRecordPassed&) {
+        return true;
+    }
+    return false;
+}
+
+// One game record of FROM: its bytes and its disk count.
+struct FoundRecord {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::int32_t n = 0;
+};
+
+// The game records of `bytes` that load. Where loading stops early, the search
+// goes on from the next line on for a game record that loads behind the
+// damage, and so on to the end: a file that a save set aside holds the
+// damaged game record and, behind it, every record that stood after it in the
+// log, which are taken back too. `damage` gets where each stop was.
+std::vector<FoundRecord> FindRecords(const std::string& bytes, std::vector<LoadOutcome>& damage) {
+    std::vector<FoundRecord> found;
     PuzzleState scratch;
     scratch.InitTables();
-    RecordSpans spans;
-    const LoadOutcome out = pz::records::LoadRecordsFromFile(from, scratch, &spans);
-    if (out.reason == StopReason::CannotOpen) {
-        std::fprintf(stderr, "pz-records: cannot read %s\n", from.c_str());
-        return kCannotRead;
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        RecordSpans spans;
+        pz::records::MemorySource source(std::string_view(bytes).substr(from));
+        const LoadOutcome out = pz::records::ReplayRecords(source, scratch, &spans);
+        const std::size_t stop =
+            from + static_cast<std::size_t>(out.stoppedEarly() ? out.failed.startOffset
+                                                               : out.stopOffset);
+        for (std::size_t k = 0; k < spans.starts.size(); ++k) {
+            const std::size_t begin = from + static_cast<std::size_t>(spans.starts[k]);
+            const std::size_t end = k + 1 < spans.starts.size()
+                                        ? from + static_cast<std::size_t>(spans.starts[k + 1])
+                                        : stop;
+            found.push_back({begin, end, spans.sizes[k]});
+        }
+        if (!out.stoppedEarly()) break;
+        damage.push_back(out);
+        damage.back().failed.startOffset = static_cast<std::int64_t>(stop);
+        // The next line on which a game record loads, with the best counts
+        // the records before it left.
+        std::size_t next = bytes.find('\n', stop);
+        from = bytes.size();
+        for (; next != std::string::npos; next = bytes.find('\n', next + 1)) {
+            if (LoadsAt(bytes, next + 1, scratch)) {
+                from = next + 1;
+                break;
+            }
+        }
     }
+    return found;
+}
+
+int RunAppend(const std::string& from, const std::string& path) {
     std::string bytes;
     {
         const int fd = pz::records::OpenRegularFileForReading(from);
-        if (fd < 0) return kCannotRead;
+        if (fd < 0) {
+            std::fprintf(stderr, "pz-records: cannot read %s\n", from.c_str());
+            return kCannotRead;
+        }
         char buf[65536];
         for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;) {
             bytes.append(buf, static_cast<std::size_t>(got));
         }
         ::close(fd);
     }
-    int status = out.stoppedEarly() ? 1 : 0;
-    if (out.stoppedEarly()) {
-        std::printf("%s stops loading at game %d: %s; the game records before it are appended\n",
-                    from.c_str(), out.failed.ordinal, pz::records::StopWhy(out).c_str());
+    std::vector<LoadOutcome> damage;
+    const std::vector<FoundRecord> records = FindRecords(bytes, damage);
+    int status = damage.empty() ? 0 : 1;
+    for (std::size_t d = 0; d < damage.size(); ++d) {
+        const LoadOutcome& out = damage[d];
+        if (d == 0) {
+            std::printf("%s stops loading at game %d: %s; the game records before it are appended",
+                        from.c_str(), out.failed.ordinal, pz::records::StopWhy(out).c_str());
+        } else {
+            std::printf("%s stops loading again at byte %lld: %s", from.c_str(),
+                        static_cast<long long>(out.failed.startOffset),
+                        pz::records::StopWhy(out).c_str());
+        }
+        std::printf(", and those that load behind it\n");
     }
-    for (std::size_t k = 0; k < spans.starts.size(); ++k) {
-        const auto begin = static_cast<std::size_t>(spans.starts[k]);
-        const std::size_t end = k + 1 < spans.starts.size()
-                                    ? static_cast<std::size_t>(spans.starts[k + 1])
-                                    : static_cast<std::size_t>(out.stoppedEarly()
-                                                                   ? out.failed.startOffset
-                                                                   : out.stopOffset);
+    for (std::size_t k = 0; k < records.size(); ++k) {
         // The record's own bytes, with the line ends the writer gives it.
-        std::string text = bytes.substr(begin, end - begin);
+        std::string text = bytes.substr(records[k].begin, records[k].end - records[k].begin);
         while (!text.empty() && pz::records::IsSpace(static_cast<unsigned char>(text.back())))
             text.pop_back();
         text = pz::records::NormalizeLineEnds(text + "\n\n");
-        const int n = spans.sizes[k];
+        const int n = records[k].n;
         bool replays = true;
         std::int32_t total = 0;
         pz::records::SaveOptions options;

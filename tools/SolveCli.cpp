@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/PuzzleState.h"
+#include "io/FileSizeLimit.h"
 
 #include "solver/ExactSolve.h"
 #include "solver/KnownSolution.h"
@@ -343,6 +344,9 @@ std::unique_ptr<solver::MpiSession> JoinJob(int& argc, char**& argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a checkpoint or the output fails with EFBIG and
+    // is told, where the signal would end the program in mid-write.
+    pz::io::IgnoreFileSizeSignal();
     const std::unique_ptr<solver::MpiSession> mpi = JoinJob(argc, argv);
     tools::ArgumentReader args("pz-solve", argc, argv);
     if (args.HelpAsked()) {

@@ -150,8 +150,8 @@ constexpr std::array<ExitStatus, 12> kExitStatuses = {{
      "with --record: other programs held FILE's lock longer than --wait\n"
      "allowed; nothing is written, and the same command may be tried again"},
     {kNoRoom,
-     "with --record: no room on FILE's disk (or quota) for the record;\n"
-     "FILE is left as it was"},
+     "with --record: no room on FILE's disk (or quota, or below the file-size\n"
+     "limit) for the record; FILE is left as it was"},
 }};
 
 }  // namespace

@@ -34,7 +34,7 @@ int SayNotWritten(const std::string& path, const pz::records::SaveReport& save) 
     std::fprintf(stderr, "pz-solve: cannot write %s: %s; it is left as it was\n", path.c_str(),
                  reason.c_str());
     if (save.result == SaveResult::LockTimedOut) return kLockTimedOut;
-    if (save.error == ENOSPC || save.error == EDQUOT) return kNoRoom;
+    if (save.error == ENOSPC || save.error == EDQUOT || save.error == EFBIG) return kNoRoom;
     return kFileNotWritten;
 }
 

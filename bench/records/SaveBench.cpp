@@ -60,9 +60,8 @@ void BM_InPlaceSave(benchmark::State& state) {
     for (auto _ : state) {
         bool saved = false;
         bool idle = false;
-        savePeak = ChildPeakKiB(
-            [&] { return records::SaveRecordToFile(g_path, game) == records::SaveResult::Saved; },
-            saved);
+        savePeak =
+            ChildPeakKiB([&] { return records::SaveGameRecord(g_path, game).saved(); }, saved);
         idlePeak = ChildPeakKiB([] { return true; }, idle);
         if (!saved || !idle) {
             state.SkipWithError("the save failed");

@@ -41,10 +41,12 @@ make_log() {
 }
 
 # Starts the game in the shared folder, answers "n=1", puts its window at $1 $2;
-# sets started_pid and started_main. Its output goes to $work/pz.log.
+# sets started_pid and started_main. Its output goes to $work/pz.log. The
+# words of the array pz_env, if set, go to env(1) before the program
+# (LD_PRELOAD=...).
 start_game() {
-  # Started directly, so its pid is the one its windows carry.
-  (cd "$work/run" && exec "$pz") >>"$work/pz.log" 2>&1 &
+  # Started directly (env execs the game), so its pid is the one its windows carry.
+  (cd "$work/run" && exec env ${pz_env[@]+"${pz_env[@]}"} "$pz") >>"$work/pz.log" 2>&1 &
   started_pid=$!
   local box
   box=$(wait_window_of "$started_pid" "$message_title" 60) || return 1
@@ -72,3 +74,16 @@ second_record() { printf '1\r\n3\r\n1 . . .\r\n. 1 . .\r\n. . . 1\r\n3\r\n\r\n';
 
 # No temporary file of a save is left in folder $1.
 no_temporaries() { [ -z "$(find "$1" -maxdepth 1 -name '.record.txt.*' -print -quit)" ]; }
+
+# check_log_whole LOG RECORDS WHAT: the log at LOG loads to its end with
+# RECORDS game records (WHAT says which), and nothing of a save is left
+# beside it: no temporary file, no file set aside or unsaved, no lock file.
+check_log_whole() {
+  local out
+  out=$("$records" check "$1" | tail -n 1)
+  check "the log loads to its end with $3 ($out)" \
+    [ "$out" = "result: $2 game records passed; loading reached the end of the file" ]
+  check "no temporary file is left" no_temporaries "$(dirname "$1")"
+  check "no file was set aside or left unsaved, and no lock file is left" \
+    [ -z "$(find "$(dirname "$1")" -maxdepth 1 -name "$(basename "$1").*" -print -quit)" ]
+}

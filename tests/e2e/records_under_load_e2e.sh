@@ -3,8 +3,13 @@
 # 104 MB for a minute: every game solved in the windows and every record
 # pz-solve says it appended is in the log, which loads to its end; no save
 # gave up, and no temporary file is left.
-# Usage: records_under_load_e2e.sh BUILD_DIR
+# With a second argument, a library that makes flock fail (ENOLCK), preloaded
+# into the games and every pz-solve: the same, under the lock file beside the
+# log that the savers fall back on.
+# Usage: records_under_load_e2e.sh BUILD_DIR [FLOCK_SHIM]
 set -uo pipefail
+pz_env=()
+[ -n "${2:-}" ] && pz_env=("LD_PRELOAD=$2")
 
 e2e_name=records_under_load_e2e.sh
 e2e_tools="convert"
@@ -41,15 +46,24 @@ find_view "$first_main" || { fail "no peg base found on screen"; exit 1; }
   while [ $SECONDS -lt $end ]; do
     round=$((round + 1))
     for n in $(seq 3 12); do
-      "$solve" "$n" --record "$log" --quiet >/dev/null 2>"$work/solve.err"
+      env ${pz_env[@]+"${pz_env[@]}"} "$solve" "$n" --record "$log" --quiet >/dev/null \
+        2>"$work/solve.err"
       echo "$round $n $? $(tr '\n' ' ' <"$work/solve.err")" >>"$work/solve.log"
     done
   done
 ) &
 loop_pid=$!
 
+# Without flock, the savers take turns under the lock file beside the log:
+# it is seen there while pz-solve's saves run.
+seen_lock=no
+for _ in $(seq 50); do
+  [ -e "$log.lock" ] && seen_lock=yes
+  sleep 0.1
+done
+[ ${#pz_env[@]} -gt 0 ] && check "the savers take turns under $log.lock" [ "$seen_lock" = yes ]
+
 # Meanwhile each window wins a one-disk game and dismisses its box.
-sleep 5
 move_disk "$first_main" 0 2
 move_disk "$first_main" 2 3
 box=$(wait_window_of "$pz_pid" "$message_title" 10) || fail "no solved box in the first game"
@@ -83,13 +97,8 @@ check "the second game's record is in the log, once" \
   [ "$(LC_ALL=C grep -c -a -x $'. 1 . .\r' "$work/new")" -eq 1 ]
 check "the log begins with its old content" \
   [ "$(head -c $((old_records * 116)) "$log" | md5sum)" = "$old_sum" ]
-check_out=$("$records" check "$log" | tail -n 1)
-expected=$((old_records + 2 + appended))
-check "the log loads to its end with the old records, both games and every appended one ($check_out)" \
-  [ "$check_out" = "result: $expected game records passed; loading reached the end of the file" ]
-check "no temporary file is left" no_temporaries "$work/run"
-check "no file was set aside or left unsaved" \
-  [ -z "$(find "$work/run" -maxdepth 1 -name 'record.txt.*' -print -quit)" ]
+check_log_whole "$log" $((old_records + 2 + appended)) \
+  "the old records, both games and every appended one"
 
 if [ "$failures" -ne 0 ]; then
   echo "--- program output"; cat "$work/pz.log"

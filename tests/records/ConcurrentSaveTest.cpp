@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -22,6 +23,7 @@
 namespace pz::records {
 namespace {
 
+using test::SaveRecordToFile;
 using test::TempDir;
 
 constexpr mode_t kLogMode = 0640;
@@ -46,35 +48,10 @@ int Occurrences(const std::string& whole, const std::string& part) {
     return count;
 }
 
-// Forks one child per game; all of them save at once when the parent closes
-// the start pipe. Returns the children's exit statuses (their SaveResult).
-std::vector<int> SaveAtOnce(const std::string& path,
-                            const std::vector<engine::PuzzleState>& games) {
-    int start[2];
-    EXPECT_EQ(::pipe(start), 0);
-    std::vector<pid_t> children;
-    for (const engine::PuzzleState& game : games) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(start[1]);
-            char byte = 0;
-            while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {}
-            ::_exit(static_cast<int>(SaveRecordToFile(path, game)));
-        }
-        EXPECT_GT(pid, 0);
-        children.push_back(pid);
-    }
-    ::close(start[0]);
-    ::close(start[1]);  // every child sees end of file at once
-    std::vector<int> results;
-    for (pid_t pid : children) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        results.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    }
-    return results;
-}
+using test::SaveAtOnce;
 
+// With flock, and where flock cannot lock (no lock manager, or a descriptor
+// it will not lock), under the lock file beside the log.
 TEST(ConcurrentSaves, EightProcessesAtOnceKeepEveryRecord) {
     constexpr int kSavers = 8;
     constexpr int kRounds = 20;
@@ -86,37 +63,46 @@ TEST(ConcurrentSaves, EightProcessesAtOnceKeepEveryRecord) {
         games.push_back(OneDiskWalk(i));
         recordBytes += RecordOf(games.back()).size();
     }
-    for (bool inPlace : {false, true}) {
-        SCOPED_TRACE(inPlace ? "in place (hard-linked log)" : "replacing the log");
-        for (int round = 0; round < kRounds; ++round) {
-            SCOPED_TRACE("round " + std::to_string(round));
-            TempDir dir;
-            test::WriteFile(dir / "record.txt", old, kLogMode);
-            if (inPlace) {
-                ASSERT_EQ(::link((dir / "record.txt").c_str(), (dir / "other").c_str()), 0);
-            }
+    test::NoFlockFileSystem noLockManager(ENOLCK);
+    test::NoFlockFileSystem wrongDescriptor(EBADF);
+    const std::vector<std::pair<const char*, FileSystem*>> locks = {
+        {"flock", &RealFileSystem()},
+        {"flock fails with ENOLCK", &noLockManager},
+        {"flock fails with EBADF", &wrongDescriptor}};
+    for (const auto& [lockName, fs] : locks) {
+        SCOPED_TRACE(lockName);
+        for (bool inPlace : {false, true}) {
+            SCOPED_TRACE(inPlace ? "in place (hard-linked log)" : "replacing the log");
+            for (int round = 0; round < kRounds; ++round) {
+                SCOPED_TRACE("round " + std::to_string(round));
+                TempDir dir;
+                test::WriteFile(dir / "record.txt", old, kLogMode);
+                if (inPlace) {
+                    ASSERT_EQ(::link((dir / "record.txt").c_str(), (dir / "other").c_str()), 0);
+                }
 
-            const std::vector<int> results = SaveAtOnce(dir / "record.txt", games);
-            for (int r : results) EXPECT_EQ(r, static_cast<int>(SaveResult::Saved));
+                const std::vector<int> results = SaveAtOnce(dir / "record.txt", games, *fs);
+                for (int r : results) EXPECT_EQ(r, static_cast<int>(SaveResult::Saved));
 
-            const std::string content = test::ReadFile(dir / "record.txt");
-            ASSERT_EQ(content.size(), old.size() + recordBytes);
-            EXPECT_EQ(content.compare(0, old.size(), old), 0) << "the earlier content changed";
-            for (const engine::PuzzleState& game : games) {
-                EXPECT_EQ(Occurrences(content.substr(old.size()), RecordOf(game)), 1)
-                    << "the record of a walk of " << game.m_history.size() << " snapshots";
+                const std::string content = test::ReadFile(dir / "record.txt");
+                ASSERT_EQ(content.size(), old.size() + recordBytes);
+                EXPECT_EQ(content.compare(0, old.size(), old), 0) << "the earlier content changed";
+                for (const engine::PuzzleState& game : games) {
+                    EXPECT_EQ(Occurrences(content.substr(old.size()), RecordOf(game)), 1)
+                        << "the record of a walk of " << game.m_history.size() << " snapshots";
+                }
+                const LoadOutcome out = test::Load(dir / "record.txt");
+                EXPECT_EQ(out.reason, StopReason::EndOfFile) << Describe(out.reason);
+                EXPECT_EQ(out.passed, oldRecords + kSavers);
+                if (inPlace) {
+                    EXPECT_EQ(test::Stat(dir / "record.txt").st_ino,
+                              test::Stat(dir / "other").st_ino);
+                }
+                EXPECT_EQ(test::Stat(dir / "record.txt").st_mode & 07777, kLogMode);
+                // No lock file is left either.
+                EXPECT_EQ(dir.OtherEntries({"record.txt", "other"}), std::vector<std::string>{});
+                if (HasFailure()) return;
             }
-            engine::PuzzleState s;
-            s.InitTables();
-            const LoadOutcome out = LoadRecordsFromFile(dir / "record.txt", s);
-            EXPECT_EQ(out.reason, StopReason::EndOfFile) << Describe(out.reason);
-            EXPECT_EQ(out.passed, oldRecords + kSavers);
-            if (inPlace) {
-                EXPECT_EQ(test::Stat(dir / "record.txt").st_ino, test::Stat(dir / "other").st_ino);
-            }
-            EXPECT_EQ(test::Stat(dir / "record.txt").st_mode & 07777, kLogMode);
-            EXPECT_EQ(dir.OtherEntries({"record.txt", "other"}), std::vector<std::string>{});
-            if (HasFailure()) return;
         }
     }
 }

@@ -5,9 +5,12 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -24,6 +27,7 @@
 namespace pz::records {
 namespace {
 
+using test::SaveRecordToFile;
 using test::TempDir;
 
 engine::PuzzleState OneDiskGame() {
@@ -51,6 +55,7 @@ TEST(HostileNames, WhatIsNotARegularFileIsNeitherReadNorWritten) {
         const char* name;
         std::function<void()> make;
         std::function<void()> check;
+        const char* reason;  // what the save tells
     };
     const std::vector<Case> cases = {
         {"a directory",
@@ -61,16 +66,31 @@ TEST(HostileNames, WhatIsNotARegularFileIsNeitherReadNorWritten) {
          [&] {
              EXPECT_TRUE(S_ISDIR(test::LStat(log).st_mode));
              EXPECT_EQ(test::ReadFile(log + "/inside"), "x");
-         }},
+         },
+         "it is a directory"},
         {"a FIFO with no writer", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0); },
-         [&] { EXPECT_TRUE(S_ISFIFO(test::LStat(log).st_mode)); }},
+         [&] { EXPECT_TRUE(S_ISFIFO(test::LStat(log).st_mode)); }, "it is not a regular file"},
+        // Which cannot be opened at all: told as what it is, not as the
+        // open's "No such device or address".
+        {"a socket",
+         [&] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(log.size(), sizeof address.sun_path);
+             std::memcpy(address.sun_path, log.c_str(), log.size() + 1);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         },
+         [&] { EXPECT_TRUE(S_ISSOCK(test::LStat(log).st_mode)); }, "it is not a regular file"},
         {"a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", log.c_str()), 0); },
-         [&] { EXPECT_EQ(LinkTarget(log), "/dev/zero"); }},
+         [&] { EXPECT_EQ(LinkTarget(log), "/dev/zero"); }, "it is not a regular file"},
         {"a dangling link", [&] { ASSERT_EQ(::symlink("missing/real.txt", log.c_str()), 0); },
          [&] {
              EXPECT_EQ(LinkTarget(log), "missing/real.txt");
              EXPECT_FALSE(test::Exists(dir / "missing"));
-         }},
+         },
+         "it is a link into a directory that does not exist"},
         {"a link to a directory",
          [&] {
              ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
@@ -79,7 +99,8 @@ TEST(HostileNames, WhatIsNotARegularFileIsNeitherReadNorWritten) {
          [&] {
              EXPECT_EQ(LinkTarget(log), "sub");
              EXPECT_EQ(std::filesystem::is_empty(dir / "sub"), true);
-         }},
+         },
+         "it is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +117,7 @@ TEST(HostileNames, WhatIsNotARegularFileIsNeitherReadNorWritten) {
                 CHILD_CHECK(failures, s.m_best == start);
                 CHILD_CHECK(failures, s.m_pFile == -1);
                 CHILD_CHECK(failures, SaveRecordToFile(log, game) == SaveResult::LeftAlone);
+                CHILD_CHECK(failures, SaveGameRecord(log, game).Reason() == c.reason);
             },
             10);
         EXPECT_TRUE(report.exited) << "child died with signal " << report.signal << " (hung?)";

@@ -33,6 +33,7 @@
 namespace pz::records {
 namespace {
 
+using test::SaveRecordToFile;
 using test::TempDir;
 
 constexpr uid_t kNobody = 65534;

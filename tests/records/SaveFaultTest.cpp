@@ -33,6 +33,7 @@
 namespace pz::records {
 namespace {
 
+using test::SaveRecordToFile;
 using test::TempDir;
 
 constexpr mode_t kLogMode = 0640;
@@ -192,6 +193,9 @@ public:
         return Trip(false) ? Fail(EXDEV) : m_real.Rename(from, to);
     }
     int Unlink(const char* path) override { return Trip(false) ? Fail(EIO) : m_real.Unlink(path); }
+    int Link(const char* from, const char* to) override {
+        return Trip(false) ? Fail(EIO) : m_real.Link(from, to);
+    }
     int Flock(int fd, int operation) override {
         return Trip(false) ? Fail(EIO) : m_real.Flock(fd, operation);
     }
@@ -241,8 +245,8 @@ private:
 
 // The logs a save meets: one it replaces, and ones it must write in place
 // because no file can be made beside them or because they have a second name.
-// Earlier content with bare line feeds makes an in-place save rewrite it from
-// the first of them on; content with CR LF only is just appended to.
+// Both kinds of earlier content, with bare line feeds and with CR LF only, are
+// only appended to in place; replaced, the bare line feeds gain their CRs.
 struct Scene {
     const char* name;
     std::string old;
@@ -253,10 +257,10 @@ struct Scene {
 
 std::vector<Scene> Scenes() {
     return {{"replaced", OldContent(), false, false, false},
-            {"no file beside it, line ends rewritten", OldContent(), true, false, true},
-            {"no file beside it, appended", CrLfContent(), true, false, true},
-            {"hard-linked, line ends rewritten", OldContent(), false, true, true},
-            {"hard-linked, appended", CrLfContent(), false, true, true}};
+            {"no file beside it, bare line feeds", OldContent(), true, false, true},
+            {"no file beside it, CR LF", CrLfContent(), true, false, true},
+            {"hard-linked, bare line feeds", OldContent(), false, true, true},
+            {"hard-linked, CR LF", CrLfContent(), false, true, true}};
 }
 
 void SetUpScene(const TempDir& dir, const Scene& scene) {
@@ -306,16 +310,19 @@ TEST(SaveFaults, EveryFailingOrShortOperationLeavesOldOrNewLog) {
     }
 }
 
-// The save in a child whose files may not grow beyond `limit` bytes.
+// The save in a child whose files may not grow beyond `limit` bytes. Whether
+// SIGXFSZ is ignored or left at its default action, which kills, the save
+// must live to say that it failed, and leave no temporary file behind.
 void SweepFileSizeLimit(bool ignoreSignal, const Scene& scene) {
     const std::string& old = scene.old;
     const engine::PuzzleState game = NewGame();
     const Expectation e = Expect(old, game);
     const std::int64_t before = static_cast<std::int64_t>(e.before.size());
     const std::int64_t normalized = static_cast<std::int64_t>(NormalizeLineEnds(old).size());
+    const std::int64_t appended = static_cast<std::int64_t>(e.appended.size());
     const std::int64_t after = static_cast<std::int64_t>(e.after.size());
     std::vector<std::int64_t> limits = {0, 1, 4096, 65536, 65537};
-    for (std::int64_t base : {before, normalized, after}) {
+    for (std::int64_t base : {before, normalized, appended, after}) {
         for (std::int64_t delta = -3; delta <= 3; ++delta) limits.push_back(base + delta);
     }
     for (int i = 1; i < 16; ++i) limits.push_back(normalized + (after - normalized) * i / 16);
@@ -338,23 +345,19 @@ void SweepFileSizeLimit(bool ignoreSignal, const Scene& scene) {
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        const bool fits = limit >= after;
-        if (WIFEXITED(status)) exitCode = WEXITSTATUS(status);
+        // In place, the save only appends, which needs fewer bytes than a
+        // copy whose bare line feeds gained their CRs.
+        const bool fits = limit >= (scene.inPlace ? appended : after);
+        ASSERT_TRUE(WIFEXITED(status)) << "the save died of signal " << WTERMSIG(status);
+        exitCode = WEXITSTATUS(status);
         if (fits) {
-            ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(exitCode, static_cast<int>(SaveResult::Saved));
             EXPECT_EQ(CheckLog(dir.path(), e, SaveResult::Saved), "");
-        } else if (ignoreSignal || scene.inPlace) {
-            // In place, a save that would not fit must not begin: the signal
-            // would kill it halfway through the log.
-            ASSERT_TRUE(WIFEXITED(status));
+        } else {
+            // In place, a save that would not fit must not begin; replacing,
+            // its temporary file goes again.
             EXPECT_EQ(exitCode, static_cast<int>(SaveResult::Failed));
             EXPECT_EQ(CheckLog(dir.path(), e, SaveResult::Failed), "");
-        } else {
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-            // A killed process cleans nothing up; only the log itself must be intact.
-            EXPECT_EQ(CheckLog(dir.path(), e, SaveResult::Failed, true), "");
         }
     }
 }
@@ -366,7 +369,7 @@ TEST(SaveFaults, FileSizeLimitWithSignalIgnored) {
     }
 }
 
-TEST(SaveFaults, FileSizeLimitWithSignalKilling) {
+TEST(SaveFaults, FileSizeLimitWithSignalAtItsDefaultDoesNotKillTheSave) {
     for (const Scene& scene : Scenes()) {
         SCOPED_TRACE(scene.name);
         SweepFileSizeLimit(false, scene);
@@ -506,7 +509,8 @@ engine::PuzzleState GameAfterWorkedExamples() {
 }
 
 // A valid log with CR LF line ends as the writer leaves it, and the same with
-// bare line feeds, which the save also turns into CR LF.
+// bare line feeds, which a save that replaces the log turns into CR LF and a
+// save in place leaves as they are.
 std::string ValidLog(int copies, bool bareLineFeeds) {
     std::string log;
     for (int i = 0; i < copies; ++i) log += test::kWorkedExample;
@@ -532,9 +536,8 @@ TEST(SaveFaults, NoRoomForASecondCopyAppendsInPlace) {
             // Room for less than half the log, but for far more than the record.
             NoRoomFileSystem fs(old.size() / 2, error);
             EXPECT_EQ(SaveRecordToFile(dir / "record.txt", game, fs), SaveResult::Saved);
-            EXPECT_EQ(
-                CheckLoadsWhole(dir / "record.txt", NormalizeLineEnds(old) + record, kCopies + 1),
-                "");
+            // In place: the old bytes as they were, bare line feeds and all.
+            EXPECT_EQ(CheckLoadsWhole(dir / "record.txt", old + record, kCopies + 1), "");
             EXPECT_EQ(test::Stat(dir / "record.txt").st_mode & 07777, kLogMode);
             EXPECT_EQ(dir.OtherEntries({"record.txt"}), std::vector<std::string>{})
                 << "the partial copy was left behind";
@@ -579,11 +582,8 @@ TEST(SaveFaults, ALogWithBareLineFeedsOnANearlyFullDiskStillGetsTheRecord) {
     EXPECT_EQ(dir.OtherEntries({"record.txt"}), std::vector<std::string>{});
 }
 
-// In place, the part of the log from its first bare line feed on is held in
-// memory to be rewritten with CR LF. Where that part is larger than 16 MiB
-// (only a log edited by hand has bare line feeds), its line ends are left as
-// they are and the record is only appended, so memory stays bounded; the
-// loader reads both kinds of line end alike.
+// In place, a large log with bare line feeds keeps them, byte for byte, and
+// the record is only appended; the loader reads both kinds of line end alike.
 TEST(SaveFaults, InPlaceALargeLogWithBareLineFeedsKeepsThemAndGetsTheRecord) {
     const engine::PuzzleState game = GameAfterWorkedExamples();
     const std::string record = FormatGameRecord(game.m_nDisks, game.m_history, game.m_pos[0]);

@@ -7,8 +7,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,30 +33,14 @@
 namespace pz::records {
 namespace {
 
+using test::SaveRecordToFile;
 using test::TempDir;
 using Clock = std::chrono::steady_clock;
 
-// The worked two-disk game played by the rule: 10 moves, its record is
-// test::kWorkedExample.
-engine::PuzzleState WorkedGame() {
-    engine::PuzzleState s = test::FreshGame(2);
-    for (auto [d, t] : test::kWorkedExampleMoves) {
-        engine::SelectGroup(s, d);
-        s.ApplyGroupMove(2, t);
-        s.PushSnapshot();
-        s.m_mark.fill(0);
-    }
-    return s;
-}
-
+using test::Load;
 using test::OneDiskWalk;
 using test::RecordOf;
-
-LoadOutcome Load(const std::string& path) {
-    engine::PuzzleState s;
-    s.InitTables();
-    return LoadRecordsFromFile(path, s);
-}
+using test::WorkedGame;
 
 // A child that takes the log's lock, says so on the pipe, holds it for
 // `seconds` and ends. Returns its pid once the lock is held.
@@ -157,29 +142,12 @@ TEST(Turns, TenSaversOfA200MegabyteHardLinkedLogAllLand) {
     std::string().swap(old);
     ASSERT_EQ(::link(path.c_str(), (dir / "other").c_str()), 0);
 
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    std::vector<pid_t> children;
-    for (int i = 0; i < kSavers; ++i) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(start[1]);
-            char byte = 0;
-            while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {}
-            ::_exit(static_cast<int>(SaveRecordToFile(path, OneDiskWalk(i))));
-        }
-        ASSERT_GT(pid, 0);
-        children.push_back(pid);
-    }
-    ::close(start[0]);
-    ::close(start[1]);
+    std::vector<engine::PuzzleState> games;
+    for (int i = 0; i < kSavers; ++i) games.push_back(OneDiskWalk(i));
     int landed = 0;
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SaveResult::Saved));
-        landed += WEXITSTATUS(status) == static_cast<int>(SaveResult::Saved);
+    for (int result : test::SaveAtOnce(path, games)) {
+        EXPECT_EQ(result, static_cast<int>(SaveResult::Saved));
+        landed += result == static_cast<int>(SaveResult::Saved);
     }
     EXPECT_EQ(landed, kSavers);
     const LoadOutcome out = Load(path);
@@ -340,6 +308,41 @@ TEST(FailedSaves, TheReasonIsToldAndTheRecordReachesTheUnsavedFileAtTheEnd) {
         EXPECT_EQ(out.reason, StopReason::EndOfFile);
         EXPECT_EQ(out.passed, 2);
     }
+}
+
+// Past a file-size limit (ulimit -f), with SIGXFSZ at its default action,
+// which kills: the game's save lives to tell why, leaves no temporary file,
+// and at the end its record goes to the unsaved file, which is small enough.
+TEST(FailedSaves, AFileSizeLimitIsToldAndTheRecordReachesTheUnsavedFile) {
+    TempDir dir;
+    const std::string path = dir / "record.txt";
+    std::string old;
+    while (old.size() < 100000) old += test::kWorkedExample;
+    test::WriteFile(path, old);
+    const engine::PuzzleState game = OneDiskWalk(0);
+    const test::ChildReport report = test::RunInChild([&](std::string& failures) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlim_t limit = old.size() + RecordOf(game).size() - 1;
+        const rlimit lim{limit, limit};
+        CHILD_CHECK(failures, ::setrlimit(RLIMIT_FSIZE, &lim) == 0);
+        NotingListener listener;
+        BackgroundRecordLog log(std::make_unique<FileRecordLog>(path));
+        log.SetListener(&listener);
+        log.SaveRecord(game);
+        log.WaitForSaves();
+        CHILD_CHECK(failures, listener.last.result == SaveResult::Failed);
+        CHILD_CHECK(failures, listener.last.error == EFBIG);
+        CHILD_CHECK(failures, listener.last.Reason() == "File too large (write)");
+        const BackgroundRecordLog::Finished end = log.Finish(std::chrono::seconds(20));
+        CHILD_CHECK(failures, end.unsaved == 1);
+        CHILD_CHECK(failures, test::ReadFile(end.unsavedFile) == RecordOf(game));
+    });
+    EXPECT_TRUE(report.exited) << "the save died of signal " << report.signal;
+    EXPECT_EQ(report.failures, "");
+    EXPECT_EQ(test::ReadFile(path), old);
+    const std::vector<std::string> left = dir.OtherEntries({"record.txt"});
+    ASSERT_EQ(left.size(), 1u) << "a temporary file was left, or no unsaved file written";
+    EXPECT_EQ(left.front().rfind("record.txt.unsaved-", 0), 0u) << left.front();
 }
 
 // A record kept after a failure lands with the next save once the cause is

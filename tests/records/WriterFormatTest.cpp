@@ -1,6 +1,8 @@
 // What the writer puts on disk, byte for byte, and what the loader makes of it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 namespace pz::records {
 namespace {
 
+using test::SaveRecordToFile;
 using test::TempDir;
 
 struct CounterObserver : LoadObserver {
@@ -188,13 +191,7 @@ TEST(WriterFormat, EarlierContentComesBackWithCrLfAndLongLinesWhole) {
         {"pair split by the copy chunk", splitPair, splitPair, ""},
         {"bare LF right after the copy chunk", splitBare, std::string(65536, 'b') + "\r\n", ""},
     };
-    engine::PuzzleState s = pz::test::FreshGame(2);
-    for (auto [d, t] : test::kWorkedExampleMoves) {
-        engine::SelectGroup(s, d);
-        s.ApplyGroupMove(2, t);
-        s.PushSnapshot();
-        s.m_mark.fill(0);
-    }
+    const engine::PuzzleState s = test::WorkedGame();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NormalizeLineEnds(c.before), c.after);
@@ -223,13 +220,7 @@ TEST(WriterFormat, BareLineFeedsOfALongLogBecomeCrLfAcrossCopyChunks) {
     for (char c : std::string(test::kWorkedExample)) {
         if (c != '\r') lf += c;
     }
-    engine::PuzzleState s = pz::test::FreshGame(2);
-    for (auto [d, t] : test::kWorkedExampleMoves) {
-        engine::SelectGroup(s, d);
-        s.ApplyGroupMove(2, t);
-        s.PushSnapshot();
-        s.m_mark.fill(0);
-    }
+    const engine::PuzzleState s = test::WorkedGame();
     // Shifted by 0..2 bytes of leading blank lines, so the chunk ends on an
     // LF, on the byte after it and on the byte before it.
     for (int shift = 0; shift < 3; ++shift) {
@@ -241,6 +232,24 @@ TEST(WriterFormat, BareLineFeedsOfALongLogBecomeCrLfAcrossCopyChunks) {
         ASSERT_EQ(SaveRecordToFile(dir / "record.txt", s), SaveResult::Saved);
         EXPECT_EQ(test::ReadFile(dir / "record.txt"),
                   NormalizeLineEnds(before) + test::kWorkedExample);
+    }
+}
+
+// A log that ends in a bare CR, a line end cut in two, gets its LF before the
+// new record, whether the save replaces the log or appends in place.
+TEST(WriterFormat, ALogEndingInABareCrGetsItsLineEndClosedBeforeTheRecord) {
+    const std::string example = test::kWorkedExample;
+    const std::string cut = example.substr(0, example.size() - 1);  // "...10\r\n\r"
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place (hard-linked)" : "replaced");
+        TempDir dir;
+        test::WriteFile(dir / "record.txt", cut);
+        if (inPlace) {
+            ASSERT_EQ(::link((dir / "record.txt").c_str(), (dir / "other").c_str()), 0);
+        }
+        const engine::PuzzleState walk = test::OneDiskWalk(0);
+        ASSERT_EQ(SaveRecordToFile(dir / "record.txt", walk), SaveResult::Saved);
+        EXPECT_EQ(test::ReadFile(dir / "record.txt"), example + test::RecordOf(walk));
     }
 }
 

@@ -251,6 +251,56 @@ TEST_F(PzSolve, ARecordThatCannotBeWrittenSaysWhy) {
     }
 }
 
+// Below a file-size limit (ulimit -f, SIGXFSZ at its default action, which
+// kills): pz-solve lives to say why, with the full disk's status, and the
+// log and its folder are as they were.
+TEST_F(PzSolve, UnderAFileSizeLimitTheRecordIsToldNotWrittenAndNothingIsLeft) {
+    std::string old;
+    while (old.size() < 8192) {
+        old +=
+            "2\r\n8\r\n12 .. .. ..\r\n.2 .. .1 ..\r\n.. .2 .1 ..\r\n.. .2 .. .1\r\n"
+            ".. .. .2 .1\r\n.. .1 .2 ..\r\n.. .1 .. .2\r\n.. .. .. 12\r\n10\r\n\r\n";
+    }
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place (hard-linked)" : "replaced");
+        test::TempDir here;
+        const std::string log = here / "record.txt";
+        test::WriteFile(log, old);
+        if (inPlace) {
+            ASSERT_EQ(::link(log.c_str(), (here / "other").c_str()), 0);
+        }
+        // 8 blocks of 1024 bytes: the old log fits, the log with the record does not.
+        const test::ProgramRun run = test::RunProgram(
+            "/bin/sh",
+            {"-c", "trap - XFSZ; ulimit -f 8; exec \"$0\" 5 --record record.txt --quiet",
+             PZ_SOLVE_BIN},
+            here.path());
+        EXPECT_EQ(run.status, 12) << run.err;
+        EXPECT_NE(run.err.find("cannot write record.txt: File too large"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(test::ReadFile(log), old);
+        EXPECT_EQ(here.OtherEntries({"record.txt", "other"}), std::vector<std::string>{});
+    }
+}
+
+// The same for a checkpoint: its write fails with EFBIG, which is told as the
+// file status, and no partial checkpoint file is left.
+TEST_F(PzSolve, UnderAFileSizeLimitACheckpointIsToldNotWritten) {
+    const test::ProgramRun run = test::RunProgram(
+        "/bin/sh",
+        {"-c", "trap - XFSZ; ulimit -f 1; exec \"$0\" 15 --exact --quiet --checkpoint ck",
+         PZ_SOLVE_BIN},
+        dir.path());
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_NE(run.err.find("cannot write ck/"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": File too large"), std::string::npos) << run.err;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "ck")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{}) << "a partial checkpoint was left";
+}
+
 TEST_F(PzSolve, BeyondTheMemoryTheExactSearchSaysHowMuchItNeeds) {
     const test::ProgramRun run = Solve({"24", "--exact", "--quiet"});
     EXPECT_EQ(run.status, 7);

@@ -20,6 +20,24 @@ void PickAndPut(engine::PuzzleState& s, int d, int t, const engine::PlayServices
     engine::ClearMarks(s);
 }
 
+engine::PuzzleState OneDiskWalk(int returns) {
+    engine::PuzzleState s = FreshGame(1);
+    // Single steps between neighbouring pegs: the rule allows every one.
+    auto step = [&s](int peg) {
+        s.m_mark[1] = 1;
+        s.ApplyGroupMove(1, peg);
+        s.PushSnapshot();
+    };
+    for (int i = 0; i < returns; ++i) {
+        step(1);
+        step(0);
+    }
+    step(1);
+    step(2);
+    step(3);
+    return s;
+}
+
 engine::PuzzleState RandomGame(int n, int moves, std::uint64_t seed, engine::Table& best) {
     engine::PuzzleState s = FreshGame(n);
     s.m_best = best;

@@ -16,6 +16,12 @@ engine::PuzzleState FreshGame(int n);
 // releases the button.
 void PickAndPut(engine::PuzzleState& s, int d, int t, const engine::PlayServices& io);
 
+// A one-disk game of single steps that goes to peg 1 and back `returns`
+// times, then on to peg 3: its total does not depend on the best counts the
+// records saved before it leave, whatever order the saves land in, and each
+// value of `returns` gives a record of its own length.
+engine::PuzzleState OneDiskWalk(int returns);
+
 // A game of n disks made of up to `moves` random legal moves (tools::GamePlayer),
 // priced with `best`. When it ends solved below best[n], best[n] is lowered as
 // the loader would.

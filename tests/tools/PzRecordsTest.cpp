@@ -557,4 +557,43 @@ TEST(PzRecordsAppend, TheRecordsOfAnUnsavedFileJoinTheLogOnce) {
     EXPECT_EQ(missing.status, 2);
 }
 
+// A file a save set aside: a damaged game record and, behind it, the records
+// that stood after it in the log. Append takes back those that load on both
+// sides of the damage, tells where loading stopped, and ends with status 1.
+TEST(PzRecordsAppend, TheRecordsBehindADamagedOneInASetAsideFileAreTakenBack) {
+    TempDir dir;
+    const std::string oneDisk = "1\r\n3\r\n1 . . .\r\n. . 1 .\r\n. . . 1\r\n3\r\n\r\n";
+    const std::string damaged = "2\r\n8\r\n12 .. .. ..\r\n.. .. .. 12\r\n10\r\n\r\n";
+    const std::string twoDisks =
+        "2\r\n8\r\n12 .. .. ..\r\n.2 .. .1 ..\r\n.. .2 .1 ..\r\n.. .2 .. .1\r\n"
+        ".. .. .2 .1\r\n.. .1 .2 ..\r\n.. .1 .. .2\r\n.. .. .. 12\r\n10\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string log;  // what the log holds afterwards
+        int stops;        // how many times loading stops in FROM
+    };
+    const std::vector<Case> cases = {
+        {"damage between two records", oneDisk + damaged + twoDisks, oneDisk + twoDisks, 1},
+        {"damage first, as a set-aside file begins", damaged + twoDisks, twoDisks, 1},
+        {"damage twice", damaged + oneDisk + "junk\r\n" + twoDisks, oneDisk + twoDisks, 2},
+        {"nothing that loads behind the damage", oneDisk + damaged, oneDisk, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "record.txt");
+        WriteFile(dir / "record.txt.damaged-20261217-101500", c.from);
+        const ProgramRun run = RunTool({"append", "record.txt.damaged-20261217-101500"}, dir.path());
+        EXPECT_EQ(run.status, 1) << run.err;
+        int stops = 0;
+        for (std::size_t at = run.out.find("stops loading"); at != std::string::npos;
+             at = run.out.find("stops loading", at + 1)) {
+            ++stops;
+        }
+        EXPECT_EQ(stops, c.stops) << run.out;
+        EXPECT_EQ(pz::test::ReadFile(dir / "record.txt"), c.log) << run.out;
+        EXPECT_EQ(RunTool({"check"}, dir.path()).status, 0);
+    }
+}
+
 }  // namespace
