@@ -190,7 +190,7 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
     // run is left at once, its count unused.
     if (m_stopped) return;
     m_reached = m_kernel.CountReached();
-    if (m_ranks.shared()) m_ranks.Sum({&m_reached, 1}, true);
+    if (m_ranks.shared()) m_ranks.SumTimed({&m_reached, 1});
 }
 
 void LayeredSearch::ExpandLayer(LayerBlocks& frontier, LayerBlocks& next, std::int32_t nextDistance,

@@ -72,10 +72,10 @@ int RankAgreement::Least(int i) {
     return static_cast<int>(least);
 }
 
-void RankAgreement::Sum(std::span<std::uint64_t> values, bool timed) {
+void RankAgreement::SumTimed(std::span<std::uint64_t> values) {
     const auto started = std::chrono::steady_clock::now();
     m_exchange->AllReduceSum(values);
-    if (timed) m_traffic.exchangeSeconds += SecondsSince(started);
+    m_traffic.exchangeSeconds += SecondsSince(started);
 }
 
 }  // namespace pz::solver

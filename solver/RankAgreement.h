@@ -56,8 +56,10 @@ public:
     std::vector<Exchange::Buffer> TradeSteps(std::vector<Exchange::Buffer> out);
     // The least of i over every rank.
     int Least(int i);
-    // Sums over every rank, in place; `timed` counts it in the traffic.
-    void Sum(std::span<std::uint64_t> values, bool timed = false);
+    // Sums over every rank, in place; SumTimed counts the time it took in
+    // the traffic's exchange seconds.
+    void Sum(std::span<std::uint64_t> values) { m_exchange->AllReduceSum(values); }
+    void SumTimed(std::span<std::uint64_t> values);
 
     const ExchangeTraffic& traffic() const { return m_traffic; }
 
