@@ -199,8 +199,10 @@ void LayeredSearch::ExpandLayer(LayerBlocks& frontier, LayerBlocks& next, std::i
     if (!m_ranks.shared()) return;
     // The steps into other ranks' blocks go to them; theirs into this
     // rank's are marked here.
-    const std::vector<Exchange::Buffer> in = m_ranks.TradeSteps(m_kernel.TakeRankMail());
-    for (const Exchange::Buffer& letters : in) m_kernel.MarkRankMail(letters, nextDistance, next);
+    m_ranks.TradeSteps([this] { return m_kernel.TakeRankMail(); },
+                       [&](const Exchange::Buffer& letters) {
+                           m_kernel.MarkRankMail(letters, nextDistance, next);
+                       });
 }
 
 }  // namespace pz::solver
