@@ -196,20 +196,19 @@ template <bool Parallel, bool Ranked>
     if (any != 0) ListFresh<Parallel, Ranked>(w.block, pass);
     for (unsigned gaps = w.gaps; gaps != 0; gaps &= gaps - 1) {
         const int j = std::countr_zero(gaps);
-        Cross<Parallel, Ranked>(w.target[j], j, w.want[j], w.targetPegs[j], pass);
+        Cross<Parallel, Ranked>(w, j, pass);
     }
 }
 
 template <bool Parallel, bool Ranked>
-[[gnu::always_inline]] inline void BlockKernel::Cross(std::uint64_t target, int j,
-                                                      const std::uint64_t want[2],
-                                                      unsigned targetPegs, Pass& pass) {
+[[gnu::always_inline]] inline void BlockKernel::Cross(const Work& w, int j, Pass& pass) {
     // (The pairs are read here, not returned by a function: as a function
     // returning the pair, this loop ran about a tenth slower.)
     const int a = kPairA[j];
     const int b = kPairB[j];
-    const std::uint64_t wantA = want[0];
-    const std::uint64_t wantB = want[1];
+    const std::uint64_t wantA = w.want[j][0];
+    const std::uint64_t wantB = w.want[j][1];
+    const std::uint64_t target = w.target[j];
     if constexpr (Ranked) {
         const int rank = m_partRank[target >> m_partShift];
         if (rank != m_rank) {
@@ -233,8 +232,8 @@ template <bool Parallel, bool Ranked>
     std::uint64_t* other = MarksOf<Ranked>(target);
     const std::uint64_t freshA = MarkWords(other + 2 * a, wantA, pass.value);
     const std::uint64_t freshB = MarkWords(other + 2 * b, wantB, pass.value);
-    NoteIfKept(target, targetPegs, a, freshA, pass.nextDistance);
-    NoteIfKept(target, targetPegs, b, freshB, pass.nextDistance);
+    NoteIfKept(target, w.targetPegs[j], a, freshA, pass.nextDistance);
+    NoteIfKept(target, w.targetPegs[j], b, freshB, pass.nextDistance);
     if ((freshA | freshB) != 0) ListFresh<Parallel, Ranked>(target, pass);
 }
 

@@ -150,9 +150,9 @@ private:
     void FindLayer(Work& w, const Pass& pass) const;
     template <bool Parallel, bool Ranked>
     void ExpandBlock(const Work& w, Pass& pass);
+    // Crossing j of a block: marks and lists its target, or mails it.
     template <bool Parallel, bool Ranked>
-    void Cross(std::uint64_t target, int j, const std::uint64_t want[2], unsigned targetPegs,
-               Pass& pass);
+    void Cross(const Work& w, int j, Pass& pass);
     template <bool Parallel, bool Ranked>
     void ListFresh(std::uint64_t block, Pass& pass);
     // Marks and lists in `own` what the other threads mailed to thread `me`.

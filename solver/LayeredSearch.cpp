@@ -190,7 +190,7 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
     // run is left at once, its count unused.
     if (m_stopped) return;
     m_reached = m_kernel.CountReached();
-    if (m_ranks.shared()) m_ranks.Sum({&m_reached, 1}, true);
+    if (m_ranks.shared()) m_ranks.SumTimed({&m_reached, 1});
 }
 
 void LayeredSearch::ExpandLayer(LayerBlocks& frontier, LayerBlocks& next, std::int32_t nextDistance,
@@ -199,8 +199,10 @@ void LayeredSearch::ExpandLayer(LayerBlocks& frontier, LayerBlocks& next, std::i
     if (!m_ranks.shared()) return;
     // The steps into other ranks' blocks go to them; theirs into this
     // rank's are marked here.
-    const std::vector<Exchange::Buffer> in = m_ranks.TradeSteps(m_kernel.TakeRankMail());
-    for (const Exchange::Buffer& letters : in) m_kernel.MarkRankMail(letters, nextDistance, next);
+    m_ranks.TradeSteps([this] { return m_kernel.TakeRankMail(); },
+                       [&](const Exchange::Buffer& letters) {
+                           m_kernel.MarkRankMail(letters, nextDistance, next);
+                       });
 }
 
 }  // namespace pz::solver

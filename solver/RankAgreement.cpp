@@ -54,16 +54,17 @@ LayerTally RankAgreement::ShareFound(const LayerTally& mine, std::vector<KeptFin
     return all;
 }
 
-std::vector<Exchange::Buffer> RankAgreement::TradeSteps(std::vector<Exchange::Buffer> out) {
+void RankAgreement::TradeSteps(const std::function<std::vector<Exchange::Buffer>()>& pack,
+                               const std::function<void(const Exchange::Buffer&)>& take) {
     const auto started = std::chrono::steady_clock::now();
+    std::vector<Exchange::Buffer> out = pack();
     std::uint64_t sent = 0;
     for (const Exchange::Buffer& buffer : out) sent += buffer.size();
-    std::vector<Exchange::Buffer> in = m_exchange->AllToAll(std::move(out));
+    for (const Exchange::Buffer& letters : m_exchange->AllToAll(std::move(out))) take(letters);
     m_traffic.layers += 1;
     m_traffic.bytesSent += sent;
     m_traffic.mostBytesInLayer = std::max(m_traffic.mostBytesInLayer, sent);
     m_traffic.exchangeSeconds += SecondsSince(started);
-    return in;
 }
 
 int RankAgreement::Least(int i) {
@@ -72,10 +73,10 @@ int RankAgreement::Least(int i) {
     return static_cast<int>(least);
 }
 
-void RankAgreement::Sum(std::span<std::uint64_t> values, bool timed) {
+void RankAgreement::SumTimed(std::span<std::uint64_t> values) {
     const auto started = std::chrono::steady_clock::now();
     m_exchange->AllReduceSum(values);
-    if (timed) m_traffic.exchangeSeconds += SecondsSince(started);
+    m_traffic.exchangeSeconds += SecondsSince(started);
 }
 
 }  // namespace pz::solver

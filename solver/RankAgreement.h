@@ -51,13 +51,17 @@ public:
     // `take`. Returns the tallies summed over every rank.
     LayerTally ShareFound(const LayerTally& mine, std::vector<KeptFind>& found,
                           const std::function<void(const KeptFind&)>& take);
-    // The steps into other ranks' blocks, one buffer per rank (this rank's
-    // empty), traded in one all-to-all after a layer: what each sent here.
-    std::vector<Exchange::Buffer> TradeSteps(std::vector<Exchange::Buffer> out);
+    // The steps into other ranks' blocks, traded in one all-to-all after a
+    // layer: `pack` gives one buffer per rank (this rank's empty), `take` is
+    // given what each rank sent here. The traffic counts the time of all three.
+    void TradeSteps(const std::function<std::vector<Exchange::Buffer>()>& pack,
+                    const std::function<void(const Exchange::Buffer&)>& take);
     // The least of i over every rank.
     int Least(int i);
-    // Sums over every rank, in place; `timed` counts it in the traffic.
-    void Sum(std::span<std::uint64_t> values, bool timed = false);
+    // Sums over every rank, in place; SumTimed counts the time it took in
+    // the traffic's exchange seconds.
+    void Sum(std::span<std::uint64_t> values) { m_exchange->AllReduceSum(values); }
+    void SumTimed(std::span<std::uint64_t> values);
 
     const ExchangeTraffic& traffic() const { return m_traffic; }
 

@@ -4,12 +4,13 @@
 // full distances of the positions on other peg pairs; and the way back from
 // such positions to the positions the search started from.
 //
-// The holders (WholeSpace.h, SlicedSpace.h, made by SpaceFactory.h) differ
-// only in how much of the space they hold at once. Over the ranks of an Exchange, the smallest
-// holder's engine holds this rank's parts of its space; every rank runs the
-// same searches and gets the same results, and only the first writes them. A search is named; its
-// results are kept under that name (ResultStore.h), so that a stopped solve resumes after its last
-// complete search.
+// The holders (WholeSpace, SlicedSpace, made by SpaceFactory) differ only
+// in how much of the space they hold at once. Over the ranks of an Exchange,
+// the smallest holder's engine holds this rank's parts of its space; every
+// rank runs the same searches and gets the same results, and only the first
+// writes them. A search is named; its results are kept under that name
+// (ResultStore.h), so that a stopped solve resumes after its last complete
+// search.
 #pragma once
 
 #include <vector>
