@@ -19,7 +19,9 @@ void EnsureResources() {
 QIcon AppIcon() {
     EnsureResources();
     QIcon icon;
-    for (int size : {16, 32, 48})
+    // The large sizes serve docks and task switchers on X, which take the
+    // window's own icon rather than the theme's.
+    for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/pz/icons/pz-%1.png").arg(size), QSize(size, size));
     return icon;
 }

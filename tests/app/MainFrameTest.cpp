@@ -354,6 +354,10 @@ TEST_F(MainFrame, WindowIsFixedAt1024By768AtTheTopLeftWithoutMinimiseOrMaximise)
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
     EXPECT_FALSE(frame.windowIcon().isNull());
+    // A dock on X draws the window's own icon: it must not be a 48 px one blown up.
+    const QList<QSize> sizes = frame.windowIcon().availableSizes();
+    for (int size : {16, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << "no " << size << " px window icon";
 }
 
 // Where the view shows on the frame's client area, and whether a bar lies on it.
