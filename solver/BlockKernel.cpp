@@ -17,6 +17,13 @@ using namespace block;
 
 namespace {
 
+// Sorting a layer by address pays where the marks span more huge pages than
+// the processor's table of translations holds: from 4^16 positions (1 GiB,
+// 512 huge pages) the sorted layers were faster, at 4^15 (128 huge pages)
+// and below slower, the sort about a sixteenth of the time of one thread.
+constexpr std::uint64_t kSortFromBytes = std::uint64_t{1} << 30;
+// The blocks of a thread's part of a layer from which the sort pays there.
+constexpr std::size_t kSortFromBlocks = std::size_t{1} << 12;
 // The block index's bit where the pegs of the three disks that deal a
 // layer's blocks to the threads begin: disk 9 (disk 5 is bit 0).
 constexpr int kOwnerShift = 8;
@@ -61,11 +68,20 @@ BlockKernel::BlockKernel(int k, int threads, int rank, int ranks, int cutDisks)
     ::madvise(marks, allocated, MADV_HUGEPAGE);
     m_marks.reset(static_cast<std::uint64_t*>(marks));
     m_listed = std::make_unique<std::uint8_t[]>(m_blocks);
+    sortFrom = m_markBytes >= kSortFromBytes ? kSortFromBlocks : SIZE_MAX;
     // The threads share a layer by the pegs of disks 9, 10 and 11 where the
     // space has them (and a rank's parts, cut by larger disks still, leave
     // them whole), or else of the largest three below the parts.
     const int ownerRoom = (m_ranked ? m_partShift : std::countr_zero(m_blocks)) - 6;
-    m_ownerShift = std::max(0, std::min(kOwnerShift, ownerRoom));
+    m_places.marks = m_marks.get();
+    m_places.listed = m_listed.get();
+    m_places.partLocal = m_partLocal.data();
+    m_places.partShift = m_partShift;
+    m_places.partMask = m_partMask;
+    m_places.ownerShift = std::max(0, std::min(kOwnerShift, ownerRoom));
+    m_places.threads = m_threads;
+    m_places.flagsApart = m_threads > 1 && m_blocks >= 64;
+    m_places.flagStride = m_blocks >> 6;
     m_mail.resize(static_cast<std::size_t>(m_threads));
     for (auto& out : m_mail) out.resize(static_cast<std::size_t>(m_threads));
     m_sortScratch.resize(static_cast<std::size_t>(m_threads));
