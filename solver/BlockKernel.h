@@ -100,7 +100,7 @@ public:
 
     // Layers listing fewer blocks than this are expanded by one thread; a
     // thread's part of a layer of at least sortFrom blocks in address order
-    // (by default only where this rank holds 1 GiB of marks or more).
+    // (by default only where this rank holds more than 4 GiB of marks).
     std::size_t parallelFrom = std::size_t{1} << 10;
     std::size_t sortFrom;
 
