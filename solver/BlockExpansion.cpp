@@ -54,7 +54,9 @@ struct BlockKernel::Pass {
     int layerValue;          // the mark of the layer being expanded
     std::uint8_t listing;    // the flag of the next layer
     std::uint8_t expanding;  // the flag of the layer being expanded
-    std::uint8_t* listed;    // the blocks' flags
+    Places places;           // a copy of the kernel's, in registers
+    const std::uint64_t* keepInBlock;  // m_keepInBlock, a row of 4 for each set of pegs
+    std::uint64_t inBlock[4];
     int me;
     Position outerLow;  // disks 5..k
     std::vector<std::uint64_t>& own;
@@ -77,18 +79,17 @@ struct BlockKernel::Work {
 [[gnu::always_inline]] inline void BlockKernel::NoteIfKept(std::uint64_t block, unsigned pegs,
                                                            int w, std::uint64_t fresh,
                                                            std::int32_t distance) {
-    // Rare: the call stays out of the way of the common case.
     if ((fresh & m_keepInBlock[pegs][w]) != 0) NoteTwoPeg(block, w, fresh, distance);
 }
 
 // A block with fresh positions belongs in the next layer.
 template <bool Parallel, bool Ranked>
 [[gnu::always_inline]] inline void BlockKernel::ListFresh(std::uint64_t block, Pass& pass) {
-    if (!SetListed<Ranked>(pass.listing, block)) return;
+    if (!pass.places.SetListed<Ranked>(pass.listing, block)) return;
     if constexpr (Parallel) {
         pass.own.push_back(block);
     } else {
-        pass.next[static_cast<std::size_t>(Owner(block))].push_back(block);
+        pass.next[static_cast<std::size_t>(pass.places.Owner(block))].push_back(block);
     }
 }
 
@@ -102,14 +103,15 @@ void BlockKernel::ExpandRange(const std::uint64_t* begin, const std::uint64_t* e
               (nextDistance + 2) % 3,
               ParityFlag(nextDistance),
               ParityFlag(nextDistance - 1),
-              m_listed.get(),
+              m_places,
+              &m_keepInBlock[0][0],
+              {m_inBlock[0], m_inBlock[1], m_inBlock[2], m_inBlock[3]},
               me,
               m_low & ~((Position{1} << kBlockBits) - 1),
               own,
               next,
               mail,
               Ranked ? m_rankMail[static_cast<std::size_t>(me)] : mail};
-    std::uint8_t* const listed = pass.listed;
     // The blocks go through three stages a batch at a time. A batch's own
     // lines (and flags) are fetched first; one batch later, with its lines
     // in the cache, its layer's positions and the crossings they need are
@@ -131,8 +133,8 @@ void BlockKernel::ExpandRange(const std::uint64_t* begin, const std::uint64_t* e
         for (std::size_t i = at; i < std::min(size, at + kBatch); ++i) {
             Work& w = fill[filled++];
             w.block = begin[i];
-            __builtin_prefetch(MarksOf<Ranked>(w.block), 1);
-            __builtin_prefetch(&listed[FlagIndex<Ranked>(w.block)], 1);
+            __builtin_prefetch(pass.places.MarksOf<Ranked>(w.block), 1);
+            __builtin_prefetch(&pass.places.FlagsOf<Ranked>(w.block), 1);
         }
         for (int i = 0; i < found; ++i) FindLayer<Parallel, Ranked>(find[i], pass);
         for (int i = 0; i < expanded; ++i) ExpandBlock<Parallel, Ranked>(expand[i], pass);
@@ -147,9 +149,9 @@ template <bool Parallel, bool Ranked>
     // are reached already, so expanding them again finds nothing.
     // Marking the next layer never changes these: it writes only
     // unreached positions, and to another residue.
-    const std::uint64_t* line = MarksOf<Ranked>(w.block);
+    const std::uint64_t* line = pass.places.MarksOf<Ranked>(w.block);
     for (int p = 0; p < 4; ++p)
-        w.layer.pair[p] = LayerMask(line + 2 * p, pass.layerValue) & m_inBlock[p];
+        w.layer.pair[p] = LayerMask(line + 2 * p, pass.layerValue) & pass.inBlock[p];
     Crossings crossings;
     FindCrossings(w.block, pass.outerLow, crossings);
     unsigned gaps = 0;
@@ -168,8 +170,8 @@ template <bool Parallel, bool Ranked>
         gaps |= 1U << j;
         // (Another rank's target is fetched from this rank's marks and
         // flags in vain, but harmlessly: a prefetch never faults.)
-        __builtin_prefetch(MarksOf<Ranked>(target), 1);
-        __builtin_prefetch(&pass.listed[FlagIndex<Ranked>(target)], 1);
+        __builtin_prefetch(pass.places.MarksOf<Ranked>(target), 1);
+        __builtin_prefetch(&pass.places.FlagsOf<Ranked>(target), 1);
     }
     w.gaps = gaps;
     w.pegs = crossings.pegs;
@@ -179,19 +181,26 @@ template <bool Parallel, bool Ranked>
 [[gnu::always_inline]] inline void BlockKernel::ExpandBlock(const Work& w, Pass& pass) {
     // Steps inside the block; then each crossing moves every position
     // of the block that allows it alike, into one other block.
-    std::uint64_t* line = MarksOf<Ranked>(w.block);
+    std::uint64_t* line = pass.places.MarksOf<Ranked>(w.block);
     // Out of the layer being expanded: it may be listed again two
     // layers on. (Here, not in a loop of its own after the layer:
     // its flags' line is in the cache now.)
-    pass.listed[FlagIndex<Ranked>(w.block)] &= static_cast<std::uint8_t>(~pass.expanding);
+    pass.places.FlagsOf<Ranked>(w.block) &= static_cast<std::uint8_t>(~pass.expanding);
     const BlockMasks inside = StepsInsideBlock(w.layer);
     // Fewer branches than positions: each is a guess the processor
-    // often gets wrong.
+    // often gets wrong. A kept position is rare: the four word pairs are
+    // asked about it once.
+    std::uint64_t fresh[4];
     std::uint64_t any = 0;
+    std::uint64_t kept = 0;
+    const std::uint64_t* keep = pass.keepInBlock + 4 * w.pegs;
     for (int p = 0; p < 4; ++p) {
-        const std::uint64_t fresh = MarkWords(line + 2 * p, inside.pair[p], pass.value);
-        NoteIfKept(w.block, w.pegs, p, fresh, pass.nextDistance);
-        any |= fresh;
+        fresh[p] = MarkWords(line + 2 * p, inside.pair[p], pass.value);
+        any |= fresh[p];
+        kept |= fresh[p] & keep[p];
+    }
+    if (kept != 0) {
+        for (int p = 0; p < 4; ++p) NoteIfKept(w.block, w.pegs, p, fresh[p], pass.nextDistance);
     }
     if (any != 0) ListFresh<Parallel, Ranked>(w.block, pass);
     for (unsigned gaps = w.gaps; gaps != 0; gaps &= gaps - 1) {
@@ -220,7 +229,7 @@ template <bool Parallel, bool Ranked>
         }
     }
     if constexpr (Parallel) {
-        const int owner = Owner(target);
+        const int owner = pass.places.Owner(target);
         if (owner != pass.me) {
             // Another thread's block: it marks it once this layer is expanded.
             auto& letters = pass.mail[static_cast<std::size_t>(owner)];
@@ -229,19 +238,20 @@ template <bool Parallel, bool Ranked>
             return;
         }
     }
-    std::uint64_t* other = MarksOf<Ranked>(target);
+    std::uint64_t* other = pass.places.MarksOf<Ranked>(target);
     const std::uint64_t freshA = MarkWords(other + 2 * a, wantA, pass.value);
     const std::uint64_t freshB = MarkWords(other + 2 * b, wantB, pass.value);
+    if ((freshA | freshB) == 0) return;
     NoteIfKept(target, w.targetPegs[j], a, freshA, pass.nextDistance);
     NoteIfKept(target, w.targetPegs[j], b, freshB, pass.nextDistance);
-    if ((freshA | freshB) != 0) ListFresh<Parallel, Ranked>(target, pass);
+    ListFresh<Parallel, Ranked>(target, pass);
 }
 
 template <bool Ranked>
 void BlockKernel::ReadMail(std::int32_t nextDistance, int me, std::vector<std::uint64_t>& own) {
     const int value = nextDistance % 3;
     const std::uint8_t listing = ParityFlag(nextDistance);
-    std::uint8_t* const listed = m_listed.get();
+    const Places places = m_places;
     for (auto& from : m_mail) {
         auto& letters = from[static_cast<std::size_t>(me)];
         const std::size_t count = letters.size();
@@ -251,8 +261,8 @@ void BlockKernel::ReadMail(std::int32_t nextDistance, int me, std::vector<std::u
         // was as long as the expansion itself.
         auto fetch = [&](std::size_t i) {
             const std::uint64_t block = letters[i].pair >> 2;
-            __builtin_prefetch(MarksOf<Ranked>(block), 1);
-            __builtin_prefetch(&listed[FlagIndex<Ranked>(block)], 1);
+            __builtin_prefetch(places.MarksOf<Ranked>(block), 1);
+            __builtin_prefetch(&places.FlagsOf<Ranked>(block), 1);
         };
         for (std::size_t i = 0; i < std::min(count, kMailAhead); ++i) fetch(i);
         for (std::size_t i = 0; i < count; ++i) {
@@ -260,9 +270,9 @@ void BlockKernel::ReadMail(std::int32_t nextDistance, int me, std::vector<std::u
             const Mail& m = letters[i];
             const std::uint64_t block = m.pair >> 2;
             const std::uint64_t fresh =
-                MarkWords(MarksOf<Ranked>(block) + 2 * (m.pair & 3), m.want, value);
+                MarkWords(places.MarksOf<Ranked>(block) + 2 * (m.pair & 3), m.want, value);
             NoteTwoPeg(block, static_cast<int>(m.pair & 3), fresh, nextDistance);
-            if (fresh != 0 && SetListed<Ranked>(listing, block)) own.push_back(block);
+            if (fresh != 0 && places.SetListed<Ranked>(listing, block)) own.push_back(block);
         }
         letters.clear();
     }
@@ -349,7 +359,7 @@ void BlockKernel::MarkRankMail(const Exchange::Buffer& letters, std::int32_t nex
         if (block >= BlockCount(m_k) || !Owns(block))
             throw std::runtime_error("a rank sent a step into a block it does not hold");
         const std::uint64_t fresh =
-            MarkWords(MarksOf<true>(block) + 2 * (m.pair & 3), m.want, value);
+            MarkWords(m_places.MarksOf<true>(block) + 2 * (m.pair & 3), m.want, value);
         NoteTwoPeg(block, static_cast<int>(m.pair & 3), fresh, nextDistance);
         if (fresh != 0 && SetListed<true>(listing, block))
             next[static_cast<std::size_t>(Owner(block))].push_back(block);

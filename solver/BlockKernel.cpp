@@ -17,6 +17,15 @@ using namespace block;
 
 namespace {
 
+// Sorting a layer by address pays only where the marks span more huge pages
+// than the processor's table of translations holds (2,048): a slice search
+// of 4^18 positions (16 GiB) ran its largest layers in 70 s sorted against
+// 105 s not, but one of 4^17 (4 GiB) took 100 s sorted against 86 s not,
+// of 4^16 5 to 13 % longer sorted, and on one thread at 4^14 and below the
+// sort alone was a sixteenth of the time.
+constexpr std::uint64_t kSortBeyondBytes = std::uint64_t{4} << 30;
+// The blocks of a thread's part of a layer from which the sort pays there.
+constexpr std::size_t kSortFromBlocks = std::size_t{1} << 12;
 // The block index's bit where the pegs of the three disks that deal a
 // layer's blocks to the threads begin: disk 9 (disk 5 is bit 0).
 constexpr int kOwnerShift = 8;
@@ -61,11 +70,20 @@ BlockKernel::BlockKernel(int k, int threads, int rank, int ranks, int cutDisks)
     ::madvise(marks, allocated, MADV_HUGEPAGE);
     m_marks.reset(static_cast<std::uint64_t*>(marks));
     m_listed = std::make_unique<std::uint8_t[]>(m_blocks);
+    sortFrom = m_markBytes > kSortBeyondBytes ? kSortFromBlocks : SIZE_MAX;
     // The threads share a layer by the pegs of disks 9, 10 and 11 where the
     // space has them (and a rank's parts, cut by larger disks still, leave
     // them whole), or else of the largest three below the parts.
     const int ownerRoom = (m_ranked ? m_partShift : std::countr_zero(m_blocks)) - 6;
-    m_ownerShift = std::max(0, std::min(kOwnerShift, ownerRoom));
+    m_places.marks = m_marks.get();
+    m_places.listed = m_listed.get();
+    m_places.partLocal = m_partLocal.data();
+    m_places.partShift = m_partShift;
+    m_places.partMask = m_partMask;
+    m_places.ownerShift = std::max(0, std::min(kOwnerShift, ownerRoom));
+    m_places.threads = m_threads;
+    m_places.flagsApart = m_threads > 1 && m_blocks >= 64;
+    m_places.flagStride = m_blocks >> 6;
     m_mail.resize(static_cast<std::size_t>(m_threads));
     for (auto& out : m_mail) out.resize(static_cast<std::size_t>(m_threads));
     m_sortScratch.resize(static_cast<std::size_t>(m_threads));

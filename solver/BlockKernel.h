@@ -99,9 +99,10 @@ public:
     std::uint64_t Bytes(const LayerBlocks& a, const LayerBlocks& b) const;
 
     // Layers listing fewer blocks than this are expanded by one thread; a
-    // thread's part of a layer of at least sortFrom blocks in address order.
+    // thread's part of a layer of at least sortFrom blocks in address order
+    // (by default only where this rank holds more than 4 GiB of marks).
     std::size_t parallelFrom = std::size_t{1} << 10;
-    std::size_t sortFrom = std::size_t{1} << 12;
+    std::size_t sortFrom;
 
 private:
     // Steps into another thread's or rank's blocks: a pair of mark words
@@ -114,27 +115,54 @@ private:
     struct Pass;
     struct Work;
 
+    // Where a block's marks and flags lie and which thread owns it, fixed
+    // once the kernel is made. The hot loops take a copy of their own: there
+    // every store to a flag byte may alias any member, and the compiler read
+    // each member it needed again after it, a fifth of the instructions of a
+    // layer on one thread.
+    struct Places {
+        std::uint64_t* marks = nullptr;
+        std::uint8_t* listed = nullptr;
+        // Of a rank's parts (see m_partShift).
+        const std::uint32_t* partLocal = nullptr;
+        int partShift = 0;
+        std::uint64_t partMask = 0;
+        // Where in a block's index the pegs that choose its thread begin.
+        int ownerShift = 0;
+        int threads = 1;
+        // With several threads, the flags of one owner's blocks side by side
+        // (flagStride apart), so that owners write apart; with one, in the
+        // blocks' own order, which costs no arithmetic.
+        bool flagsApart = false;
+        std::uint64_t flagStride = 0;
+
+        // Of a rank's own block: where it lies in this rank's marks and flags.
+        std::uint64_t Local(std::uint64_t block) const {
+            return std::uint64_t{partLocal[block >> partShift]} << partShift | (block & partMask);
+        }
+        int Owner(std::uint64_t block) const;
+        std::uint64_t FlagIndex(std::uint64_t local) const;
+        // The block's flags; its line of mark words.
+        template <bool Ranked>
+        [[gnu::always_inline]] std::uint8_t& FlagsOf(std::uint64_t block) const {
+            return listed[FlagIndex(Ranked ? Local(block) : block)];
+        }
+        template <bool Ranked>
+        [[gnu::always_inline]] std::uint64_t* MarksOf(std::uint64_t block) const {
+            return &marks[(Ranked ? Local(block) : block) * 8];
+        }
+        // Sets the block's flag of a parity; true if it was not set before.
+        template <bool Ranked = false>
+        bool SetListed(std::uint8_t parity, std::uint64_t block) const;
+    };
+
     void KeepPairs(const std::vector<PegPair>& pairs);
     bool TryMark(Position x, int value);
-    std::uint64_t ListIndex(std::uint64_t block) const;
-    // Of a rank's own block: where it lies in this rank's marks and flags.
-    std::uint64_t Local(std::uint64_t block) const {
-        return std::uint64_t{m_partLocal[block >> m_partShift]} << m_partShift |
-               (block & m_partMask);
-    }
-    template <bool Ranked>
-    std::uint64_t FlagIndex(std::uint64_t block) const {
-        return ListIndex(Ranked ? Local(block) : block);
-    }
-    // The block's line of mark words.
-    template <bool Ranked>
-    std::uint64_t* MarksOf(std::uint64_t block) const {
-        if constexpr (Ranked) return &m_marks[Local(block) * 8];
-        return &m_marks[block * 8];
-    }
-    // Sets the block's flag of a parity; true if it was not set before.
+    std::uint64_t Local(std::uint64_t block) const { return m_places.Local(block); }
     template <bool Ranked = false>
-    bool SetListed(std::uint8_t parity, std::uint64_t block) const;
+    bool SetListed(std::uint8_t parity, std::uint64_t block) const {
+        return m_places.SetListed<Ranked>(parity, block);
+    }
     void SortBlocks(std::vector<std::uint64_t>& blocks, std::vector<std::uint64_t>& scratch) const;
     template <bool Ranked>
     void ExpandLayerAs(LayerBlocks& frontier, LayerBlocks& next, std::int32_t nextDistance,
@@ -180,8 +208,6 @@ private:
     std::uint64_t m_partMask = 0;
     std::vector<int> m_partRank;
     std::vector<std::uint32_t> m_partLocal;
-    // Where in a block's index the pegs that choose its thread begin.
-    int m_ownerShift = 0;
     Position m_low;
     std::uint64_t m_markBytes;
     PegPair m_pairs[kMaxPairs] = {};
@@ -204,6 +230,7 @@ private:
     // an odd one (bit 1). Both in one byte: the expansion of a block reads
     // one and clears the other, on one cache line.
     std::unique_ptr<std::uint8_t[]> m_listed;
+    Places m_places;
     // Mail between threads: by sender, then by receiver.
     std::vector<std::vector<std::vector<Mail>>> m_mail;
     // Each thread's room to sort its part of a layer in.
@@ -216,7 +243,9 @@ private:
     std::vector<KeptFind> m_found;
 };
 
-inline int BlockKernel::Owner(std::uint64_t block) const {
+inline int BlockKernel::Owner(std::uint64_t block) const { return m_places.Owner(block); }
+
+inline int BlockKernel::Places::Owner(std::uint64_t block) const {
     // Three disks' pegs, the smallest of them first: with two threads, its
     // pegs 0 and 1 against pegs 2 and 3. A step of any other disk stays in
     // its thread, fetched ahead with the layer; a step of one of these three
@@ -227,26 +256,25 @@ inline int BlockKernel::Owner(std::uint64_t block) const {
     // Slower disks could leave the shares uneven where a layer is small and
     // young, but the large layers that hold the work are even enough: on
     // two threads the same search took 33.7 s against 39.9 s.
-    const std::uint64_t bits = block >> m_ownerShift;
+    const std::uint64_t bits = block >> ownerShift;
     const std::uint64_t v = (bits & 3) << 4 | ((bits >> 2) & 15);
-    return static_cast<int>((v * static_cast<std::uint64_t>(m_threads)) >> 6);
+    return static_cast<int>((v * static_cast<std::uint64_t>(threads)) >> 6);
 }
 
-inline std::uint64_t BlockKernel::ListIndex(std::uint64_t block) const {
-    // Blocks of one owner side by side, so that owners write apart.
-    if (m_blocks < 64) return block;
-    const std::uint64_t low = block & ((std::uint64_t{1} << m_ownerShift) - 1);
-    const std::uint64_t owner = (block >> m_ownerShift) & 63;
-    const std::uint64_t high = block >> (m_ownerShift + 6);
-    return owner * (m_blocks >> 6) + (high << m_ownerShift | low);
+inline std::uint64_t BlockKernel::Places::FlagIndex(std::uint64_t local) const {
+    if (!flagsApart) return local;
+    const std::uint64_t low = local & ((std::uint64_t{1} << ownerShift) - 1);
+    const std::uint64_t owner = (local >> ownerShift) & 63;
+    const std::uint64_t high = local >> (ownerShift + 6);
+    return owner * flagStride + (high << ownerShift | low);
 }
 
 // Inlined by force: called for every fresh block, and over several ranks
 // the compiler left it a call, a tenth of the time of a search.
 template <bool Ranked>
-[[gnu::always_inline]] inline bool BlockKernel::SetListed(std::uint8_t parity,
-                                                          std::uint64_t block) const {
-    std::uint8_t& flags = m_listed[FlagIndex<Ranked>(block)];
+[[gnu::always_inline]] inline bool BlockKernel::Places::SetListed(std::uint8_t parity,
+                                                                  std::uint64_t block) const {
+    std::uint8_t& flags = FlagsOf<Ranked>(block);
     if ((flags & parity) != 0) return false;
     flags |= parity;
     return true;

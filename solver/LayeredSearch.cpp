@@ -84,7 +84,7 @@ int LayeredSearch::CutDisks(int k, int ranks) {
     int cut = 2;
     while (cut < k && (std::int64_t{1} << (2 * cut)) < 4 * std::int64_t{ranks}) ++cut;
     // A part of fewer than 64 blocks would not list its flags the way
-    // ListIndex spreads them; so small a space is not worth dealing out.
+    // the kernel spreads them; so small a space is not worth dealing out.
     return std::max(0, std::min(cut, k - 7));
 }
 

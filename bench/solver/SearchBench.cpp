@@ -85,10 +85,10 @@ std::vector<LayeredSearch::Seed> SliceSeeds(int k, LayeredSearch& search) {
     return seeds;
 }
 
-// Arguments: k (the slice's disks; 4^k positions), threads.
-void BM_SliceSearch(benchmark::State& state) {
+// The slice search of 4^k positions, k the benchmark's first argument, timed
+// with the search given.
+void TimeSliceSearch(benchmark::State& state, LayeredSearch& search) {
     const int k = static_cast<int>(state.range(0));
-    LayeredSearch search(k, static_cast<int>(state.range(1)));
     const std::vector<LayeredSearch::Seed> seeds = SliceSeeds(k, search);
     for (auto _ : state) {
         search.Run(seeds, {{2, 3}, {1, 2}}, {}, true);
@@ -96,6 +96,22 @@ void BM_SliceSearch(benchmark::State& state) {
     }
     SetCounters(state, search.reached(), search.peakBytes());
     state.counters["seeds"] = static_cast<double>(seeds.size());
+}
+
+// Arguments: k (the slice's disks; 4^k positions), threads.
+void BM_SliceSearch(benchmark::State& state) {
+    LayeredSearch search(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    TimeSliceSearch(state, search);
+}
+
+// The same slice search with its large layers expanded in the order found
+// (0) or in address order (1), whatever the size would choose: the sort
+// pays only where the marks span more huge pages than the processor's table
+// of translations holds. Arguments: k, threads, sorted.
+void BM_SliceSearchOrder(benchmark::State& state) {
+    LayeredSearch search(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    search.SetSortThreshold(state.range(2) != 0 ? std::size_t{1} << 12 : SIZE_MAX);
+    TimeSliceSearch(state, search);
 }
 
 BENCHMARK(BM_PlainPass)
@@ -121,6 +137,19 @@ BENCHMARK(BM_SliceSearch)
     ->Args({15, 2})
     ->Args({16, 2})
     ->Args({16, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+// 4^15 positions (256 MiB of marks, 128 huge pages), 4^16 (1 GiB, 512) and
+// 4^17 (4 GiB, 2,048: the innermost search of 20 disks two slices deep); all
+// below where the sort is chosen.
+BENCHMARK(BM_SliceSearchOrder)
+    ->Args({15, 1, 0})
+    ->Args({15, 1, 1})
+    ->Args({16, 2, 0})
+    ->Args({16, 2, 1})
+    ->Args({17, 2, 0})
+    ->Args({17, 2, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

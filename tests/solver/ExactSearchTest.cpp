@@ -591,6 +591,62 @@ TEST(LayeredSearch, MarksMatchAPlainSearchForEveryDiskCountThreadCountAndSeeds) 
     }
 }
 
+// A layer state holds nothing of the threads that wrote it (each count lays
+// out the blocks' flags its own way): stopped at a layer on one count of
+// threads and resumed on another, the search ends with the marks and kept
+// distances of one never stopped.
+TEST(LayeredSearch, ALayerStateWrittenOnSomeThreadsResumesOnAnyOther) {
+    // The threads share a layer by disks 9 to 11; only from 12 disks on do
+    // the flags of one thread's blocks lie elsewhere than in block order.
+    const int k = 12;
+    const std::vector<LayeredSearch::Seed> seeds{{0, 0}};
+    const std::vector<PegPair> pairs{{2, 3}, {0, 1}};
+    LayeredSearch whole(k, 1);
+    whole.Run(seeds, pairs);
+    struct Case {
+        int written;
+        int resumed;
+    };
+    for (const Case c : {Case{1, 3}, Case{3, 1}, Case{2, 8}}) {
+        SCOPED_TRACE(::testing::Message() << "written on " << c.written << " threads, resumed on "
+                                          << c.resumed);
+        LayeredSearch first(k, c.written);
+        first.SetParallelThreshold(1);
+        int layers = 0;
+        std::vector<char> state;
+        LayeredSearch::LayerPoint at{};
+        first.SetStop([&layers] { return ++layers == 60 ? 1U : 0U; },
+                      [&](std::uint64_t asked) {
+                          if (asked == 0) return false;
+                          at = first.Here();
+                          first.WriteState([&state](const void* data, std::size_t bytes) {
+                              const char* from = static_cast<const char*>(data);
+                              state.insert(state.end(), from, from + bytes);
+                          });
+                          return true;
+                      });
+        first.Run(seeds, pairs);
+        ASSERT_TRUE(first.stopped());
+        ASSERT_GT(at.blocks, 0U);
+        LayeredSearch resumed(k, c.resumed);
+        resumed.SetParallelThreshold(1);
+        std::size_t read = 0;
+        resumed.Resume(seeds, pairs, at, [&](void* data, std::size_t bytes) {
+            ASSERT_LE(read + bytes, state.size());
+            std::copy_n(state.data() + read, bytes, static_cast<char*>(data));
+            read += bytes;
+        });
+        EXPECT_EQ(read, state.size());
+        for (Position x = 0; x < (Position{1} << (2 * k)); ++x)
+            ASSERT_EQ(resumed.MarkOf(x), whole.MarkOf(x)) << "position " << x;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            EXPECT_EQ(resumed.TwoPegDistances(static_cast<int>(i)),
+                      whole.TwoPegDistances(static_cast<int>(i)))
+                << "pair " << i;
+        }
+    }
+}
+
 // A second run of one search starts from clean marks and lists, also after
 // a first that stopped with a layer still listed.
 TEST(LayeredSearch, ASecondRunForgetsTheFirst) {
