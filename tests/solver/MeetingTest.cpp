@@ -1,0 +1,270 @@
+// The meeting in the middle and the goal-set bounds, checked on every
+// position of small puzzles against plain breadth-first searches whose steps
+// the engine's rule allows: the facts the exact search's proof stands on.
+#include <gtest/gtest.h>
+
+#include "Files.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "RuleSearch.h"
+#include "solver/GoalSetBounds.h"
+#include "solver/HopPlanner.h"
+#include "solver/LayeredSearch.h"
+
+namespace pz::solver {
+namespace {
+
+constexpr PegPair kRight{2, 3};  // the positions A: disk n may step 0 -> 1
+constexpr PegPair kEnds{0, 3};   // the positions B: disk n may step 1 -> 2
+
+int Minimum(int n) { return RuleDistances(n, {0})[Tower(n, 3)]; }
+
+// The rule's searches of the positions of k disks to a goal set.
+std::vector<int> ToSet(int k, PegPair pegs) {
+    std::vector<Position> set;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << k); ++mask)
+        set.push_back(TwoPegPosition(pegs, mask, k));
+    return RuleDistances(k, set);
+}
+
+TEST(MeetingInTheMiddle, TheMirrorOfAPositionIsAsFarFromTheStartAsItIsFromTheGoal) {
+    for (int n = 1; n <= 7; ++n) {
+        const std::vector<int> fromStart = RuleDistances(n, {0});
+        const std::vector<int> toGoal = RuleDistances(n, {Tower(n, 3)});
+        for (Position x = 0; x < fromStart.size(); ++x)
+            ASSERT_EQ(toGoal[x], fromStart[Mirror(x, n)]) << "n=" << n << ", x=" << x;
+    }
+}
+
+// The whole puzzle searched from the start alone: at the first layer L that
+// holds a position whose mirror is reached, the minimum is 2L - 1 when such
+// a mirror lies in layer L - 1, else 2L.
+TEST(MeetingInTheMiddle, TheFirstLayerToMeetItsMirrorsGivesTheMinimum) {
+    for (int n = 1; n <= 8; ++n) {
+        RuleSearch search(n, {{0, 0}});
+        int met = -1;
+        while (met < 0 && search.Next()) {
+            const int layer = search.at();
+            bool any = false;
+            bool odd = false;
+            for (const Position x : search.layer()) {
+                const int mirror = search[Mirror(x, n)];
+                any = any || mirror >= 0;
+                odd = odd || (mirror >= 0 && mirror == layer - 1);
+            }
+            if (any) met = odd ? 2 * layer - 1 : 2 * layer;
+        }
+        EXPECT_EQ(met, Minimum(n)) << "n=" << n;
+    }
+}
+
+struct Meeting {
+    int minimum = -1;  // -1: no meeting within the bound, so the minimum is above it
+    std::uint64_t expanded = 0;
+};
+
+// The three passes in their meeting form, over the positions of the k = n - 1
+// smaller disks: pass 1 (disk n on peg 0) from the start to depth R - 1, R
+// half the bound rounded up; then in lock step, layer L of each after layer
+// L - 1 of both, by the distance from the start of the whole position: pass
+// 2 (disk n on peg 1, 1 + F) from every A at its distance, and pass 3 (disk n
+// on peg 2, seen from the goal: 1 + G) from every B at 1 + F of its mirror.
+// A position in both is the middle of a solution of their sum. With bounds,
+// pass 1 expands no position with g + h_A above R - 1, and pass 2 none that
+// no solution within the bound can pass: 3 + F + h_B + (the least F of a B)
+// above it.
+Meeting ThreePassMeeting(int n, int bound, const GoalSetBounds* toA, const GoalSetBounds* toB) {
+    const int k = n - 1;
+    const int r = (bound + 1) / 2;
+    Meeting out;
+    RuleSearch first(k, {{0, 0}});
+    first.To(r - 1, [&](Position x, int g) { return !toA || g + toA->At(x) <= r - 1; });
+    RuleSeeds fromA;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << k); ++mask) {
+        const Position a = TwoPegPosition(kRight, mask, k);
+        if (first[a] >= 0) fromA.emplace_back(a, first[a]);
+    }
+    RuleSearch second(k, fromA);
+    RuleSearch third(k);
+    int leastAtB = -1;
+    const auto mayPassB = [&](Position x, int f) {
+        return !toB || 3 + f + toB->At(x) + (leastAtB >= 0 ? leastAtB : f) <= bound;
+    };
+    for (int layer = 1; layer <= r; ++layer) {
+        second.Next(mayPassB);
+        for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << k); ++mask) {
+            const Position b = TwoPegPosition(kEnds, mask, k);
+            if (layer >= 2 && second[Mirror(b, k)] == layer - 2) third.Seed(b, layer - 1);
+        }
+        third.Next();
+        for (const Position y : second.layer()) {
+            if (leastAtB < 0 && TwoPegMask(kEnds, y, k) != kNotOnPair) leastAtB = second[y];
+        }
+        bool any = false;
+        bool odd = false;
+        for (const Position y : second.layer()) {
+            any = any || third[y] >= 0;
+            odd = odd || (third[y] >= 0 && third[y] == layer - 2);
+        }
+        for (const Position y : third.layer()) {
+            any = any || second[y] >= 0;
+            odd = odd || (second[y] >= 0 && second[y] == layer - 2);
+        }
+        if (any) {
+            out.minimum = odd ? 2 * layer - 1 : 2 * layer;
+            break;
+        }
+    }
+    out.expanded = first.expanded() + second.expanded() + third.expanded();
+    return out;
+}
+
+TEST(MeetingInTheMiddle, ThreePassesThatMeetFindTheMinimumWithinAnyBoundAtOrAboveIt) {
+    for (int n = 1; n <= 8; ++n) {
+        const int k = n - 1;
+        const int minimum = Minimum(n);
+        // Exact tables, and tables of two disks at most summed over groups.
+        const GoalSetBounds exactA(k, kRight, 16), exactB(k, kEnds, 16);
+        const GoalSetBounds narrowA(k, kRight, 2), narrowB(k, kEnds, 2);
+        struct Bounds {
+            const char* what;
+            const GoalSetBounds* toA;
+            const GoalSetBounds* toB;
+        };
+        for (const Bounds& b :
+             {Bounds{"no bounds", nullptr, nullptr}, Bounds{"h_A", &exactA, nullptr},
+              Bounds{"exact h_A and h_B", &exactA, &exactB},
+              Bounds{"h_A and h_B of two disks a table", &narrowA, &narrowB}}) {
+            for (const int bound :
+                 {minimum, minimum + 1, minimum + 2, static_cast<int>(HopCost(n))}) {
+                EXPECT_EQ(ThreePassMeeting(n, bound, b.toA, b.toB).minimum, minimum)
+                    << "n=" << n << ", bound " << bound << ", " << b.what;
+            }
+            // Below the minimum nothing may be proven within the bound.
+            const Meeting below = ThreePassMeeting(n, minimum - 1, b.toA, b.toB);
+            EXPECT_TRUE(below.minimum < 0 || below.minimum > minimum - 1)
+                << "n=" << n << ", " << b.what << ": " << below.minimum;
+        }
+    }
+}
+
+TEST(GoalSetBounds, ATableOfEveryDiskIsTheDistanceToTheSet) {
+    for (int k = 0; k <= 7; ++k) {
+        for (const PegPair pegs : {kRight, kEnds, PegPair{0, 1}, PegPair{1, 2}}) {
+            const std::vector<int> truth = ToSet(k, pegs);
+            const GoalSetBounds bounds(k, pegs, 8);
+            for (Position x = 0; x < truth.size(); ++x)
+                ASSERT_EQ(bounds.At(x), truth[x])
+                    << "k=" << k << ", pegs " << pegs.low << pegs.high << ", x=" << x;
+        }
+    }
+}
+
+TEST(GoalSetBounds, GroupsOfTheDisksAddUpToNoMoreThanTheDistance) {
+    for (int k = 2; k <= 8; ++k) {
+        for (const PegPair pegs : {kRight, kEnds}) {
+            const std::vector<int> truth = ToSet(k, pegs);
+            for (int widest = 1; widest < k; ++widest) {
+                const GoalSetBounds bounds(k, pegs, widest);
+                int tight = 0;
+                for (Position x = 0; x < truth.size(); ++x) {
+                    ASSERT_LE(bounds.At(x), truth[x])
+                        << "k=" << k << ", pegs " << pegs.low << pegs.high << ", widest " << widest
+                        << ", x=" << x;
+                    tight += bounds.At(x) == truth[x] ? 1 : 0;
+                }
+                // Every position of the set and next to it is bounded exactly.
+                EXPECT_GT(tight, 1 << k) << "k=" << k << ", widest " << widest;
+                // The widest table takes the largest disks, whose steps weigh
+                // most: with them on peg 1 and the rest on the set, the bound
+                // is their whole distance.
+                Position x = Tower(k, 3);
+                for (int d = k - widest + 1; d <= k; ++d) x = WithPeg(x, d, 1);
+                EXPECT_EQ(bounds.At(x), ToSet(widest, pegs)[Tower(widest, 1)])
+                    << "k=" << k << ", widest " << widest;
+            }
+        }
+    }
+}
+
+TEST(GoalSetBounds, DistancesTooLargeForAByteAreKeptAsTheLargestByte) {
+    // Twelve disks from peg 0 to pegs 2 and 3 take more than 255 steps. Too
+    // many positions to ask the rule of each step: a plain search of full
+    // distances by the solver's steps (checked against the rule elsewhere).
+    const int disks = 12;
+    std::vector<int> truth(std::size_t{1} << (2 * disks), -1);
+    std::vector<Position> layer;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << disks); ++mask) {
+        layer.push_back(TwoPegPosition(kRight, mask, disks));
+        truth[layer.back()] = 0;
+    }
+    for (int d = 1; !layer.empty(); ++d) {
+        std::vector<Position> next;
+        for (const Position x : layer) {
+            Position out[3];
+            const int count = SingleSteps(x, LowBits(disks), out);
+            for (int i = 0; i < count; ++i) {
+                if (truth[out[i]] >= 0) continue;
+                truth[out[i]] = d;
+                next.push_back(out[i]);
+            }
+        }
+        layer.swap(next);
+    }
+    ASSERT_GT(truth[0], 255);
+    const std::vector<std::uint8_t> table = GoalSetBounds::DistanceTable(disks, kRight);
+    for (Position x = 0; x < truth.size(); ++x)
+        ASSERT_EQ(table[x], std::min(truth[x], 255)) << "x=" << x;
+}
+
+TEST(GoalSetBounds, KeptTablesReadBackAndAnyOthersAreSearchedAgain) {
+    test::TempDir dir;
+    // Six disks in a table of four and one of two.
+    const int n = 7;
+    const int k = 6;
+    const GoalSetBounds made = GoalSetBounds::LoadOrSearch(dir.path(), n, k, kRight, 4);
+    const std::string path = GoalSetBounds::FileIn(dir.path(), n, kRight);
+    EXPECT_EQ(path, dir / "n7-goal-23.bounds");
+    const std::string written = test::ReadFile(path);
+    const auto readsBackAsMade = [&] {
+        const std::optional<GoalSetBounds> back = GoalSetBounds::Load(path, n, k, kRight, 4);
+        if (!back) return false;
+        for (Position x = 0; x < (Position{1} << (2 * k)); ++x) {
+            if (back->At(x) != made.At(x)) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(readsBackAsMade());
+
+    // Tables of another solve are not this one's.
+    struct Other {
+        const char* what;
+        int n, k;
+        PegPair pegs;
+        int widest;
+    };
+    for (const Other& o :
+         {Other{"another n", 8, k, kRight, 4}, Other{"other disks", n, 5, kRight, 4},
+          Other{"other pegs", n, k, kEnds, 4}, Other{"another width", n, k, kRight, 3}})
+        EXPECT_FALSE(GoalSetBounds::Load(path, o.n, o.k, o.pegs, o.widest)) << o.what;
+
+    // A file cut short or altered is never read as tables; searching again
+    // puts whole ones in its place.
+    for (const std::string& damaged :
+         {written.substr(0, written.size() - 100), written.substr(0, written.size() - 1),
+          std::string(written).replace(written.size() - 200, 1, 1, '\x7f')}) {
+        test::WriteFile(path, damaged);
+        EXPECT_FALSE(GoalSetBounds::Load(path, n, k, kRight, 4)) << damaged.size() << " bytes";
+        GoalSetBounds::LoadOrSearch(dir.path(), n, k, kRight, 4);
+        EXPECT_TRUE(readsBackAsMade());
+    }
+    EXPECT_EQ(GoalSetBounds::PlannedBytes(k, 4), made.bytes());
+    EXPECT_EQ(made.bytes(), (1U << 8) + (1U << 4));
+}
+
+}  // namespace
+}  // namespace pz::solver
