@@ -34,6 +34,26 @@ GoalSetBounds::GoalSetBounds(int k, PegPair pegs, int widest, bool search)
     if (!search) return;
     for (const int size : TableSizes())
         m_tables[static_cast<std::size_t>(size)] = DistanceTable(size, pegs);
+    MakeLeast();
+}
+
+void GoalSetBounds::MakeLeast() {
+    m_least.assign(m_tables.size(), {});
+    for (const int size : TableSizes()) {
+        auto& least = m_least[static_cast<std::size_t>(size)];
+        least.resize(static_cast<std::size_t>(size));
+        // Each disk more left free takes the least of the four pegs it may
+        // stand on, the lowest bits of the index.
+        const std::vector<std::uint8_t>* finer = &m_tables[static_cast<std::size_t>(size)];
+        for (int f = 1; f < size; ++f) {
+            std::vector<std::uint8_t>& t = least[static_cast<std::size_t>(f)];
+            t.resize(finer->size() / 4);
+            for (std::size_t i = 0; i < t.size(); ++i)
+                t[i] = std::min({(*finer)[4 * i], (*finer)[4 * i + 1], (*finer)[4 * i + 2],
+                                 (*finer)[4 * i + 3]});
+            finer = &t;
+        }
+    }
 }
 
 std::vector<int> GoalSetBounds::TableSizes() const {
@@ -47,13 +67,18 @@ std::vector<int> GoalSetBounds::TableSizes() const {
 std::uint64_t GoalSetBounds::bytes() const {
     std::uint64_t total = 0;
     for (const std::vector<std::uint8_t>& t : m_tables) total += t.size();
+    for (const auto& bySize : m_least) {
+        for (const std::vector<std::uint8_t>& t : bySize) total += t.size();
+    }
     return total;
 }
 
 std::uint64_t GoalSetBounds::PlannedBytes(int k, int widest) {
     std::uint64_t total = 0;
-    for (const int size : GoalSetBounds(k, {2, 3}, widest, false).TableSizes())
-        total += std::uint64_t{1} << (2 * size);
+    for (const int size : GoalSetBounds(k, {2, 3}, widest, false).TableSizes()) {
+        // The table and its least bounds, a quarter less each.
+        for (int f = 0; f < size; ++f) total += std::uint64_t{1} << (2 * (size - f));
+    }
     return total;
 }
 
@@ -132,6 +157,7 @@ std::optional<GoalSetBounds> GoalSetBounds::Load(const std::string& path, int n,
     } catch (const CheckpointError&) {
         return std::nullopt;
     }
+    bounds.MakeLeast();
     return bounds;
 }
 

@@ -12,6 +12,7 @@
 // which only loosens the bound.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,23 @@ public:
     int At(Position x) const {
         int bound = 0;
         for (const Group& g : m_groups) bound += m_tables[g.size][(x >> g.shift) & g.mask];
+        return bound;
+    }
+
+    // The least bound of the positions that have x's pegs for disks free + 1
+    // to k, whatever disks 1 to free stand on: a bound for all of them at
+    // once, such as a block of the search (free = 4) or a slice of it (all
+    // but the largest disks free).
+    int Least(Position x, int free) const {
+        int bound = 0;
+        for (const Group& g : m_groups) {
+            const int inGroup = std::clamp(free - g.shift / 2, 0, g.size);
+            // A group free of all its disks may stand on the set: 0.
+            if (inGroup == g.size) continue;
+            const std::vector<std::uint8_t>& t =
+                inGroup == 0 ? m_tables[g.size] : m_least[g.size][inGroup];
+            bound += t[((x >> g.shift) & g.mask) >> (2 * inGroup)];
+        }
         return bound;
     }
 
@@ -75,6 +93,8 @@ private:
     };
     // The sizes of the tables, each once, smallest first.
     std::vector<int> TableSizes() const;
+    // The tables of least bounds from the tables.
+    void MakeLeast();
 
     int m_k;
     PegPair m_pegs;
@@ -82,6 +102,9 @@ private:
     std::vector<Group> m_groups;
     // By group size; only the sizes of m_groups are filled.
     std::vector<std::vector<std::uint8_t>> m_tables;
+    // By group size and the count f of its smallest disks left free: the
+    // least of its table over those, by the pegs of the others (4^(size - f)).
+    std::vector<std::vector<std::vector<std::uint8_t>>> m_least;
 };
 
 }  // namespace pz::solver

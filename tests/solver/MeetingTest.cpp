@@ -191,6 +191,25 @@ TEST(GoalSetBounds, GroupsOfTheDisksAddUpToNoMoreThanTheDistance) {
     }
 }
 
+TEST(GoalSetBounds, TheLeastBoundOfPositionsThatShareTheirLargestDisksIsTheLeastOfTheirBounds) {
+    for (int k = 1; k <= 7; ++k) {
+        for (const int widest : {2, 3, k}) {
+            const GoalSetBounds bounds(k, kEnds, widest);
+            const Position positions = Position{1} << (2 * k);
+            for (int free = 0; free <= k; ++free) {
+                std::vector<int> least(positions >> (2 * free), 1 << 20);
+                for (Position x = 0; x < positions; ++x) {
+                    int& l = least[x >> (2 * free)];
+                    l = std::min(l, bounds.At(x));
+                }
+                for (Position x = 0; x < positions; ++x)
+                    ASSERT_EQ(bounds.Least(x, free), least[x >> (2 * free)])
+                        << "k=" << k << ", widest " << widest << ", free " << free << ", x=" << x;
+            }
+        }
+    }
+}
+
 TEST(GoalSetBounds, DistancesTooLargeForAByteAreKeptAsTheLargestByte) {
     // Twelve disks from peg 0 to pegs 2 and 3 take more than 255 steps. Too
     // many positions to ask the rule of each step: a plain search of full
@@ -262,8 +281,10 @@ TEST(GoalSetBounds, KeptTablesReadBackAndAnyOthersAreSearchedAgain) {
         GoalSetBounds::LoadOrSearch(dir.path(), n, k, kRight, 4);
         EXPECT_TRUE(readsBackAsMade());
     }
+    // Tables of four and two disks, and their least bounds with one to three
+    // and one disk left free.
+    EXPECT_EQ(made.bytes(), 256U + 64 + 16 + 4 + 16 + 4);
     EXPECT_EQ(GoalSetBounds::PlannedBytes(k, 4), made.bytes());
-    EXPECT_EQ(made.bytes(), (1U << 8) + (1U << 4));
 }
 
 }  // namespace
