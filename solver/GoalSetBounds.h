@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/LayeredSearch.h"
+#include "solver/PegPair.h"
 #include "solver/Position.h"
 
 namespace pz::solver {

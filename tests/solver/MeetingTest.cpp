@@ -13,7 +13,7 @@
 #include "RuleSearch.h"
 #include "solver/GoalSetBounds.h"
 #include "solver/HopPlanner.h"
-#include "solver/LayeredSearch.h"
+#include "solver/PegPair.h"
 
 namespace pz::solver {
 namespace {
