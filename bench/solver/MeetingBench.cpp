@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "solver/GoalSetBounds.h"
@@ -96,6 +97,7 @@ std::vector<Position> OnPair(PegPair pair, int k) {
 struct Counted {
     int minimum = -1;
     std::uint64_t expanded = 0;
+    std::uint64_t passes[3] = {0, 0, 0};  // of them, by pass
 };
 
 Counted TodaysPasses(int n, int bound) {
@@ -133,6 +135,8 @@ Counted TodaysPasses(int n, int bound) {
         }
     }
     out.expanded = first.expanded() + second.expanded();
+    out.passes[0] = first.expanded();
+    out.passes[1] = second.expanded();
     return out;
 }
 
@@ -188,6 +192,9 @@ Counted Meeting(int n, int bound, Prune prune, const GoalSetBounds* toA, const G
         }
     }
     out.expanded = first.expanded() + second.expanded() + third.expanded();
+    out.passes[0] = first.expanded();
+    out.passes[1] = second.expanded();
+    out.passes[2] = third.expanded();
     return out;
 }
 
@@ -216,16 +223,22 @@ void BM_ExpandedShare(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(c.minimum);
     }
+    const auto share = [n](std::uint64_t positions) {
+        return static_cast<double>(positions) /
+               static_cast<double>(std::uint64_t{2} << (2 * (n - 1)));
+    };
     state.counters["minimum"] = c.minimum;
-    state.counters["share"] =
-        static_cast<double>(c.expanded) / static_cast<double>(std::uint64_t{2} << (2 * (n - 1)));
+    state.counters["share"] = share(c.expanded);
+    for (int pass = 0; pass < 3; ++pass)
+        state.counters["pass" + std::to_string(pass + 1)] = share(c.passes[pass]);
 }
 
 BENCHMARK(BM_ExpandedShare)
     ->ArgsProduct({{12, 13, 14, 15}, {0, 1, 2, 3}, {14}})
-    ->Args({15, 2, 11})
+    ->ArgsProduct({{15}, {2}, {10, 11, 12, 13}})
+    ->Args({13, 2, 9})
+    ->Args({14, 2, 10})
     ->Args({15, 3, 11})
-    ->Args({15, 2, 10})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
