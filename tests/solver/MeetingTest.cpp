@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "RuleSearch.h"
+#include "PlainSearch.h"
 #include "solver/GoalSetBounds.h"
 #include "solver/HopPlanner.h"
 #include "solver/PegPair.h"
@@ -62,67 +63,6 @@ TEST(MeetingInTheMiddle, TheFirstLayerToMeetItsMirrorsGivesTheMinimum) {
     }
 }
 
-struct Meeting {
-    int minimum = -1;  // -1: no meeting within the bound, so the minimum is above it
-    std::uint64_t expanded = 0;
-};
-
-// The three passes in their meeting form, over the positions of the k = n - 1
-// smaller disks: pass 1 (disk n on peg 0) from the start to depth R - 1, R
-// half the bound rounded up; then in lock step, layer L of each after layer
-// L - 1 of both, by the distance from the start of the whole position: pass
-// 2 (disk n on peg 1, 1 + F) from every A at its distance, and pass 3 (disk n
-// on peg 2, seen from the goal: 1 + G) from every B at 1 + F of its mirror.
-// A position in both is the middle of a solution of their sum. With bounds,
-// pass 1 expands no position with g + h_A above R - 1, and pass 2 none that
-// no solution within the bound can pass: 3 + F + h_B + (the least F of a B)
-// above it.
-Meeting ThreePassMeeting(int n, int bound, const GoalSetBounds* toA, const GoalSetBounds* toB) {
-    const int k = n - 1;
-    const int r = (bound + 1) / 2;
-    Meeting out;
-    RuleSearch first(k, {{0, 0}});
-    first.To(r - 1, [&](Position x, int g) { return !toA || g + toA->At(x) <= r - 1; });
-    RuleSeeds fromA;
-    for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << k); ++mask) {
-        const Position a = TwoPegPosition(kRight, mask, k);
-        if (first[a] >= 0) fromA.emplace_back(a, first[a]);
-    }
-    RuleSearch second(k, fromA);
-    RuleSearch third(k);
-    int leastAtB = -1;
-    const auto mayPassB = [&](Position x, int f) {
-        return !toB || 3 + f + toB->At(x) + (leastAtB >= 0 ? leastAtB : f) <= bound;
-    };
-    for (int layer = 1; layer <= r; ++layer) {
-        second.Next(mayPassB);
-        for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << k); ++mask) {
-            const Position b = TwoPegPosition(kEnds, mask, k);
-            if (layer >= 2 && second[Mirror(b, k)] == layer - 2) third.Seed(b, layer - 1);
-        }
-        third.Next();
-        for (const Position y : second.layer()) {
-            if (leastAtB < 0 && TwoPegMask(kEnds, y, k) != kNotOnPair) leastAtB = second[y];
-        }
-        bool any = false;
-        bool odd = false;
-        for (const Position y : second.layer()) {
-            any = any || third[y] >= 0;
-            odd = odd || (third[y] >= 0 && third[y] == layer - 2);
-        }
-        for (const Position y : third.layer()) {
-            any = any || second[y] >= 0;
-            odd = odd || (second[y] >= 0 && second[y] == layer - 2);
-        }
-        if (any) {
-            out.minimum = odd ? 2 * layer - 1 : 2 * layer;
-            break;
-        }
-    }
-    out.expanded = first.expanded() + second.expanded() + third.expanded();
-    return out;
-}
-
 TEST(MeetingInTheMiddle, ThreePassesThatMeetFindTheMinimumWithinAnyBoundAtOrAboveIt) {
     for (int n = 1; n <= 8; ++n) {
         const int k = n - 1;
@@ -130,22 +70,23 @@ TEST(MeetingInTheMiddle, ThreePassesThatMeetFindTheMinimumWithinAnyBoundAtOrAbov
         // Exact tables, and tables of two disks at most summed over groups.
         const GoalSetBounds exactA(k, kRight, 16), exactB(k, kEnds, 16);
         const GoalSetBounds narrowA(k, kRight, 2), narrowB(k, kEnds, 2);
+        const auto at = [](const GoalSetBounds& b) { return [&b](Position x) { return b.At(x); }; };
         struct Bounds {
             const char* what;
-            const GoalSetBounds* toA;
-            const GoalSetBounds* toB;
+            std::function<int(Position)> toA;
+            std::function<int(Position)> toB;
         };
         for (const Bounds& b :
-             {Bounds{"no bounds", nullptr, nullptr}, Bounds{"h_A", &exactA, nullptr},
-              Bounds{"exact h_A and h_B", &exactA, &exactB},
-              Bounds{"h_A and h_B of two disks a table", &narrowA, &narrowB}}) {
+             {Bounds{"no bounds", {}, {}}, Bounds{"h_A", at(exactA), {}},
+              Bounds{"exact h_A and h_B", at(exactA), at(exactB)},
+              Bounds{"h_A and h_B of two disks a table", at(narrowA), at(narrowB)}}) {
             for (const int bound :
                  {minimum, minimum + 1, minimum + 2, static_cast<int>(HopCost(n))}) {
-                EXPECT_EQ(ThreePassMeeting(n, bound, b.toA, b.toB).minimum, minimum)
+                EXPECT_EQ(ThreePassMeeting<RuleSteps>(n, bound, b.toA, b.toB).minimum, minimum)
                     << "n=" << n << ", bound " << bound << ", " << b.what;
             }
             // Below the minimum nothing may be proven within the bound.
-            const Meeting below = ThreePassMeeting(n, minimum - 1, b.toA, b.toB);
+            const Meeting below = ThreePassMeeting<RuleSteps>(n, minimum - 1, b.toA, b.toB);
             EXPECT_TRUE(below.minimum < 0 || below.minimum > minimum - 1)
                 << "n=" << n << ", " << b.what << ": " << below.minimum;
         }
@@ -215,28 +156,13 @@ TEST(GoalSetBounds, DistancesTooLargeForAByteAreKeptAsTheLargestByte) {
     // many positions to ask the rule of each step: a plain search of full
     // distances by the solver's steps (checked against the rule elsewhere).
     const int disks = 12;
-    std::vector<int> truth(std::size_t{1} << (2 * disks), -1);
-    std::vector<Position> layer;
-    for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << disks); ++mask) {
-        layer.push_back(TwoPegPosition(kRight, mask, disks));
-        truth[layer.back()] = 0;
-    }
-    for (int d = 1; !layer.empty(); ++d) {
-        std::vector<Position> next;
-        for (const Position x : layer) {
-            Position out[3];
-            const int count = SingleSteps(x, LowBits(disks), out);
-            for (int i = 0; i < count; ++i) {
-                if (truth[out[i]] >= 0) continue;
-                truth[out[i]] = d;
-                next.push_back(out[i]);
-            }
-        }
-        layer.swap(next);
-    }
+    PlainSearch<SolverSteps> truth(disks);
+    for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << disks); ++mask)
+        truth.Seed(TwoPegPosition(kRight, mask, disks), 0);
+    while (truth.Next()) {}
     ASSERT_GT(truth[0], 255);
     const std::vector<std::uint8_t> table = GoalSetBounds::DistanceTable(disks, kRight);
-    for (Position x = 0; x < truth.size(); ++x)
+    for (Position x = 0; x < table.size(); ++x)
         ASSERT_EQ(table[x], std::min(truth[x], 255)) << "x=" << x;
 }
 
