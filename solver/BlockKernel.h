@@ -95,6 +95,11 @@ public:
     std::uint64_t blocks() const { return m_blocks; }  // held by this rank
     // Positions reached, counted over the marks.
     std::uint64_t CountReached() const;
+    // Positions expanded since Start: those of each layer's residue in its
+    // blocks (some of them of a layer three or six before, expanded again).
+    std::uint64_t expanded() const { return m_expanded.load(); }
+    // The positions of word pair w (disk 4 on peg w) of a block that exist.
+    std::uint64_t InBlock(int w) const { return m_inBlock[w]; }
     // What the marks, flags, tables, mail and the two layers take.
     std::uint64_t Bytes(const LayerBlocks& a, const LayerBlocks& b) const;
 
@@ -136,6 +141,8 @@ private:
     template <bool Ranked = false>
     bool SetListed(std::uint8_t parity, std::uint64_t block) const;
     void SortBlocks(std::vector<std::uint64_t>& blocks, std::vector<std::uint64_t>& scratch) const;
+    template <bool Ranked>
+    std::uint64_t CountLayer(const std::vector<std::uint64_t>& blocks, int value) const;
     template <bool Ranked>
     void ExpandLayerAs(LayerBlocks& frontier, LayerBlocks& next, std::int32_t nextDistance,
                        std::size_t blocks, SearchThreads& threads);
@@ -212,6 +219,7 @@ private:
     std::vector<std::vector<std::vector<Mail>>> m_rankMail;
     std::vector<std::int32_t> m_twoPeg[kMaxPairs];
     std::atomic<std::uint64_t> m_twoPegFound{0};
+    std::atomic<std::uint64_t> m_expanded{0};
     std::mutex m_foundMutex;
     std::vector<KeptFind> m_found;
 };

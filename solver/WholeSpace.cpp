@@ -87,6 +87,7 @@ std::vector<LayeredSearch::Seed> WholeSpace::Seeds(const SearchSpec& spec) const
 void WholeSpace::Account() {
     m_context.peakBytes = std::max(m_context.peakBytes, m_search.peakBytes());
     m_context.positions += m_search.reached();
+    m_context.expanded += m_search.expanded();
 }
 
 std::vector<Distances> WholeSpace::Search(const SearchSpec& spec) {
@@ -100,8 +101,38 @@ std::vector<Distances> WholeSpace::Search(const SearchSpec& spec) {
     SearchProgress p;
     p.finished = true;
     p.seconds = SecondsSince(started);
+    p.reachedShare = SpaceShare(m_context.n, m_context.positions);
+    p.expandedShare = SpaceShare(m_context.n, m_context.expanded);
     m_context.progress.Tell(p);
     return result;
+}
+
+bool WholeSpace::meets() const {
+    // The meeting's layers are not written yet: a run that may stop and
+    // resume, or one over several ranks, searches as before.
+    return !m_context.results.checkpoints() && m_context.ranks() == 1;
+}
+
+std::optional<MeetingFound> WholeSpace::Meet(const MeetingSpec& spec) {
+    if (!meets()) return std::nullopt;
+    const auto started = std::chrono::steady_clock::now();
+    m_context.progress.searchStarted = started;
+    // The forward search takes this engine's marks, the one from the goal a
+    // second engine's of as many disks.
+    m_marksOf.clear();
+    LayeredSearch goal(m_k, m_search.threads());
+    std::optional<MeetingFound> found = MeetInLockStep(m_k, m_search, goal, spec);
+    m_context.peakBytes = std::max(m_context.peakBytes, m_search.peakBytes() + goal.peakBytes());
+    m_context.positions += m_search.reached() + goal.reached();
+    m_context.expanded += m_search.expanded() + goal.expanded();
+    m_context.progress.doneSearches += 1;
+    SearchProgress p;
+    p.finished = true;
+    p.seconds = SecondsSince(started);
+    p.reachedShare = SpaceShare(m_context.n, m_context.positions);
+    p.expandedShare = SpaceShare(m_context.n, m_context.expanded);
+    m_context.progress.Tell(p);
+    return found;
 }
 
 std::string WholeSpace::LayerFile(const std::string& name) const {

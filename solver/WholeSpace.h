@@ -38,6 +38,8 @@ public:
                                const std::vector<WalkTarget>& targets) override;
     int depth() const override { return 0; }
     void AfterSaved(const SearchSpec& spec) override;
+    bool meets() const override;
+    std::optional<MeetingFound> Meet(const MeetingSpec& spec) override;
 
 private:
     // Runs the search of spec (watching targets, for a way back) to its end,

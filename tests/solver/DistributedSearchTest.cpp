@@ -148,6 +148,9 @@ TEST(DistributedSearch, AKnownSolutionEndsThePassesAfterTheLayerOneProcessEndsTh
         ExactOptions options;
         options.threads = 1;
         options.upperBound = HopCost(n);
+        // Over several ranks the passes do not meet in the middle yet: the
+        // one process searches as they do.
+        options.meet = false;
         const ExactSolution single = SolveExact(n, options);
         for (const int ranks : {2, 3}) {
             SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << ranks << " ranks");

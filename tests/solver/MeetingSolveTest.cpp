@@ -1,0 +1,127 @@
+// The exact search whose second phase meets in the middle, against the
+// passes before it (which search that phase whole) and the engine's rule: the
+// same minima and solutions the rule replays; and the engine taken a layer
+// at a time, as the meeting takes it, against the engine's own runs.
+#include <gtest/gtest.h>
+
+#include "Files.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/PuzzleState.h"
+#include "solver/HopPlanner.h"
+#include "solver/LayeredSearch.h"
+#include "solver/Solution.h"
+#include "solver/ThreePassSearch.h"
+
+namespace pz::solver {
+namespace {
+
+ExactOptions Bounded(int threads, std::int64_t bound, bool meet) {
+    ExactOptions options;
+    options.threads = threads;
+    options.upperBound = bound;
+    options.meet = meet;
+    return options;
+}
+
+void ExpectReplays(int n, const ExactSolution& s) {
+    engine::PuzzleState play;
+    play.InitTables();
+    const Replay r = ReplayMoves(play, n, s.moves);
+    EXPECT_TRUE(r.legal) << r.problem;
+    EXPECT_TRUE(r.solved);
+    EXPECT_EQ(r.total, s.minimum);
+}
+
+TEST(MeetingInTheSolve, EveryDiskCountGivesTheMinimumOfThePassesAndASolutionTheRuleReplays) {
+    engine::PuzzleState tables;
+    tables.InitTables();
+    for (int n = 0; n <= 14; ++n) {
+        const ExactSolution passes = SolveExact(n, Bounded(2, HopCost(n), false));
+        EXPECT_FALSE(passes.stats.met);
+        if (tables.m_target[n] > 0) {
+            EXPECT_EQ(passes.minimum, tables.m_target[n]) << "n=" << n;
+        }
+        for (const int threads : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << threads << " threads");
+            const ExactSolution met = SolveExact(n, Bounded(threads, HopCost(n), true));
+            EXPECT_EQ(met.stats.met, n > 0);
+            EXPECT_EQ(met.minimum, passes.minimum);
+            ExpectReplays(n, met);
+            if (n >= 2) {
+                EXPECT_LE(met.stats.peakBytes, ExactSearchBytes(n, 0));
+            }
+            // Pass 1 goes half as deep, and the second phase's two searches
+            // meet halfway: fewer positions than the passes reach.
+            if (n >= 8) {
+                EXPECT_LT(met.stats.positions, passes.stats.positions);
+            }
+        }
+    }
+}
+
+TEST(MeetingInTheSolve, ABoundAtTheMinimumOrAboveItStillMeetsAtTheMinimum) {
+    for (int n = 1; n <= 12; ++n) {
+        const std::int64_t minimum = SolveExact(n, Bounded(1, HopCost(n), false)).minimum;
+        for (const std::int64_t bound : {minimum, minimum + 1, minimum + 2, minimum + 7}) {
+            SCOPED_TRACE(::testing::Message() << "n=" << n << ", bound " << bound);
+            const ExactSolution s = SolveExact(n, Bounded(2, bound, true));
+            EXPECT_TRUE(s.stats.met);
+            EXPECT_EQ(s.minimum, minimum);
+            ExpectReplays(n, s);
+        }
+    }
+}
+
+TEST(MeetingInTheSolve, WithACheckpointDirectoryThePassesSearchAsBefore) {
+    // The meeting's layers are not written: a solve that may stop and
+    // resume takes the passes whose layers are.
+    for (const int n : {6, 11}) {
+        test::TempDir dir;
+        ExactOptions options = Bounded(2, HopCost(n), true);
+        options.checkpointDir = dir.path();
+        const ExactSolution s = SolveExact(n, options);
+        EXPECT_FALSE(s.stats.met) << "n=" << n;
+        EXPECT_EQ(s.minimum, SolveExact(n, Bounded(2, HopCost(n), true)).minimum) << "n=" << n;
+        ExpectReplays(n, s);
+    }
+}
+
+// Seeds at several distances, some entered only as their layer comes up, on
+// as many threads as split even the small layers.
+TEST(LayeredSearch, ARunTakenALayerAtATimeMarksAndKeepsAsARunDoes) {
+    for (const int k : {0, 3, 6, 8}) {
+        const std::vector<LayeredSearch::Seed> seeds = {
+            {0, 0}, {Tower(k, 3), 2}, {Tower(k, 2), 5}, {Tower(k, 1), 9}};
+        const std::vector<PegPair> pairs = {{2, 3}, {0, 3}};
+        for (const int threads : {1, 3}) {
+            SCOPED_TRACE(::testing::Message() << "k=" << k << ", " << threads << " threads");
+            LayeredSearch run(k, threads);
+            run.SetParallelThreshold(1);
+            run.Run(seeds, pairs, {}, true);
+            LayeredSearch stepped(k, threads);
+            stepped.SetParallelThreshold(1);
+            stepped.Begin(pairs);
+            // Far past the last layer: steps of an empty layer do nothing.
+            for (int layer = 0; layer < 1000; ++layer) {
+                EXPECT_EQ(stepped.Now(), layer);
+                for (const LayeredSearch::Seed& s : seeds) {
+                    if (s.distance == layer) stepped.SeedNow(s.position);
+                }
+                stepped.Step();
+            }
+            stepped.Finish();
+            EXPECT_EQ(stepped.reached(), run.reached());
+            EXPECT_EQ(stepped.reached(), std::uint64_t{1} << (2 * k));
+            for (Position x = 0; x < (Position{1} << (2 * k)); ++x)
+                ASSERT_EQ(stepped.MarkOf(x), run.MarkOf(x)) << "x=" << x;
+            for (int pair = 0; pair < 2; ++pair)
+                EXPECT_EQ(stepped.TwoPegDistances(pair), run.TwoPegDistances(pair));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pz::solver
