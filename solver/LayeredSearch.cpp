@@ -227,27 +227,48 @@ void LayeredSearch::Finish() {
     m_expanded = m_kernel.expanded();
 }
 
-LayeredSearch::Touch LayeredSearch::Touching(const LayeredSearch& other) const {
+LayeredSearch::Touch LayeredSearch::TouchingIn(const std::vector<std::uint64_t>& blocks,
+                                               const LayeredSearch& other) const {
     Touch touch;
     const int mine = m_stepDistance % 3;
     const int behind = (other.m_stepDistance + 2) % 3;
     const std::uint64_t* theirs = other.m_kernel.marks();
-    for (const auto& part : m_stepFrontier) {
-        for (const std::uint64_t block : part) {
-            const std::uint64_t* words = m_kernel.marks() + block * 8;
-            for (int w = 0; w < 4; ++w) {
-                const std::uint64_t* their = theirs + block * 8 + 2 * w;
-                const std::uint64_t met = block::LayerMask(words + 2 * w, mine) &
-                                          m_kernel.InBlock(w) & ~(their[0] & their[1]);
-                if (met == 0) continue;
-                const std::uint64_t late = met & block::LayerMask(their, behind);
-                const Position first = block << 8 | static_cast<Position>(w) << 6;
-                if (!touch.any || (late != 0 && !touch.behind))
-                    touch.at = first | static_cast<Position>(std::countr_zero(late != 0 ? late : met));
-                touch.any = true;
-                touch.behind = touch.behind || late != 0;
-            }
+    for (const std::uint64_t block : blocks) {
+        const std::uint64_t* words = m_kernel.marks() + block * 8;
+        for (int w = 0; w < 4; ++w) {
+            const std::uint64_t* their = theirs + block * 8 + 2 * w;
+            const std::uint64_t met = block::LayerMask(words + 2 * w, mine) &
+                                      m_kernel.InBlock(w) & ~(their[0] & their[1]);
+            if (met == 0) continue;
+            const std::uint64_t late = met & block::LayerMask(their, behind);
+            const Position first = block << 8 | static_cast<Position>(w) << 6;
+            if (!touch.any || (late != 0 && !touch.behind))
+                touch.at = first | static_cast<Position>(std::countr_zero(late != 0 ? late : met));
+            touch.any = true;
+            touch.behind = touch.behind || late != 0;
         }
+    }
+    return touch;
+}
+
+LayeredSearch::Touch LayeredSearch::Touching(const LayeredSearch& other) const {
+    std::vector<Touch> parts(m_stepFrontier.size());
+    std::size_t size = 0;
+    for (const auto& part : m_stepFrontier) size += part.size();
+    const auto look = [&](int t) {
+        const auto me = static_cast<std::size_t>(t);
+        parts[me] = TouchingIn(m_stepFrontier[me], other);
+    };
+    // A look at each block of a large layer: on the threads, as its expansion.
+    if (m_threads > 1 && size >= m_kernel.parallelFrom) {
+        m_stepThreads->RunOnEach(look);
+    } else {
+        for (int t = 0; t < m_threads; ++t) look(t);
+    }
+    Touch touch;
+    for (const Touch& part : parts) {
+        if (!part.any || (touch.any && (touch.behind || !part.behind))) continue;
+        touch = part;
     }
     return touch;
 }

@@ -202,6 +202,8 @@ private:
     // seeds before `seed` being in already.
     void Search(const std::vector<Seed>& seeds, std::size_t seed, std::int32_t distance,
                 LayerBlocks& frontier, const std::vector<Position>& watch, bool toTheEnd);
+    // Touching over one thread's part of the layer.
+    Touch TouchingIn(const std::vector<std::uint64_t>& blocks, const LayeredSearch& other) const;
     // Expands a layer listing the given number of blocks, over the ranks too.
     void ExpandLayer(LayerBlocks& frontier, LayerBlocks& next, std::int32_t nextDistance,
                      std::size_t blocks, SearchThreads& threads);
