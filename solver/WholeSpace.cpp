@@ -97,6 +97,11 @@ std::vector<Distances> WholeSpace::Search(const SearchSpec& spec) {
     for (std::size_t i = 0; i < spec.keep.size(); ++i)
         result.push_back(m_search.TwoPegDistances(static_cast<int>(i)));
     m_marksOf = spec.name;
+    TellDone(started);
+    return result;
+}
+
+void WholeSpace::TellDone(std::chrono::steady_clock::time_point started) {
     m_context.progress.doneSearches += 1;
     SearchProgress p;
     p.finished = true;
@@ -104,7 +109,6 @@ std::vector<Distances> WholeSpace::Search(const SearchSpec& spec) {
     p.reachedShare = SpaceShare(m_context.n, m_context.positions);
     p.expandedShare = SpaceShare(m_context.n, m_context.expanded);
     m_context.progress.Tell(p);
-    return result;
 }
 
 bool WholeSpace::meets() const {
@@ -125,13 +129,7 @@ std::optional<MeetingFound> WholeSpace::Meet(const MeetingSpec& spec) {
     m_context.peakBytes = std::max(m_context.peakBytes, m_search.peakBytes() + goal.peakBytes());
     m_context.positions += m_search.reached() + goal.reached();
     m_context.expanded += m_search.expanded() + goal.expanded();
-    m_context.progress.doneSearches += 1;
-    SearchProgress p;
-    p.finished = true;
-    p.seconds = SecondsSince(started);
-    p.reachedShare = SpaceShare(m_context.n, m_context.positions);
-    p.expandedShare = SpaceShare(m_context.n, m_context.expanded);
-    m_context.progress.Tell(p);
+    TellDone(started);
     return found;
 }
 

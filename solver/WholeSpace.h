@@ -17,6 +17,7 @@
 // write and read; it passes them on to the others.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ private:
                   const std::vector<Path>& paths);
     std::vector<LayeredSearch::Seed> Seeds(const SearchSpec& spec) const;
     void Account();
+    // A search of the solve done, its time and the shares of the space so far told.
+    void TellDone(std::chrono::steady_clock::time_point started);
 
     int m_k;
     LayeredSearch& m_search;

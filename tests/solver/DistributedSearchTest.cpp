@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ExpectReplays.h"
 #include "Files.h"
 #include "engine/PuzzleState.h"
 #include "solver/Checkpoint.h"
@@ -82,15 +83,6 @@ std::vector<int> PlainDistances(int k, const std::vector<LayeredSearch::Seed>& s
         layer.swap(following);
     }
     return dist;
-}
-
-void ExpectReplays(int n, const ExactSolution& s) {
-    engine::PuzzleState play;
-    play.InitTables();
-    const Replay r = ReplayMoves(play, n, s.moves);
-    EXPECT_TRUE(r.legal) << r.problem;
-    EXPECT_TRUE(r.solved);
-    EXPECT_EQ(r.total, s.minimum);
 }
 
 // SolveExact on every rank with these options and that rank's exchange.

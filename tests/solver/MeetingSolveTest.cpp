@@ -4,6 +4,7 @@
 // at a time, as the meeting takes it, against the engine's own runs.
 #include <gtest/gtest.h>
 
+#include "ExpectReplays.h"
 #include "Files.h"
 
 #include <cstdint>
@@ -24,15 +25,6 @@ ExactOptions Bounded(int threads, std::int64_t bound, bool meet) {
     options.upperBound = bound;
     options.meet = meet;
     return options;
-}
-
-void ExpectReplays(int n, const ExactSolution& s) {
-    engine::PuzzleState play;
-    play.InitTables();
-    const Replay r = ReplayMoves(play, n, s.moves);
-    EXPECT_TRUE(r.legal) << r.problem;
-    EXPECT_TRUE(r.solved);
-    EXPECT_EQ(r.total, s.minimum);
 }
 
 TEST(MeetingInTheSolve, EveryDiskCountGivesTheMinimumOfThePassesAndASolutionTheRuleReplays) {
