@@ -119,6 +119,7 @@ void BlockKernel::ExpandRange(const std::uint64_t* begin, const std::uint64_t* e
     // one batch later still it is expanded.
     Work batch[3][kBatch];
     int counts[3] = {0, 0, 0};
+    std::uint64_t positions = 0;  // expanded, counted a block at a time
     const auto size = static_cast<std::size_t>(end - begin);
     for (std::size_t at = 0, round = 0;; at += kBatch, ++round) {
         Work* const fill = batch[round % 3];
@@ -135,9 +136,13 @@ void BlockKernel::ExpandRange(const std::uint64_t* begin, const std::uint64_t* e
             __builtin_prefetch(&listed[FlagIndex<Ranked>(w.block)], 1);
         }
         for (int i = 0; i < found; ++i) FindLayer<Parallel, Ranked>(find[i], pass);
-        for (int i = 0; i < expanded; ++i) ExpandBlock<Parallel, Ranked>(expand[i], pass);
+        for (int i = 0; i < expanded; ++i) {
+            ExpandBlock<Parallel, Ranked>(expand[i], pass);
+            positions += CountPositions(expand[i].layer);
+        }
         if (filled == 0 && found == 0 && expanded == 0) break;
     }
+    m_expanded.fetch_add(positions, std::memory_order_relaxed);
 }
 
 template <bool Parallel, bool Ranked>
@@ -270,27 +275,11 @@ void BlockKernel::ReadMail(std::int32_t nextDistance, int me, std::vector<std::u
 }
 
 template <bool Ranked>
-std::uint64_t BlockKernel::CountLayer(const std::vector<std::uint64_t>& blocks, int value) const {
-    // A pass of its own over the blocks, outside the expansion's loop, which
-    // it would slow where the processor counts bits by steps.
-    std::uint64_t count = 0;
-    for (const std::uint64_t block : blocks) {
-        const std::uint64_t* words = MarksOf<Ranked>(block);
-        for (int w = 0; w < 4; ++w)
-            count += static_cast<std::uint64_t>(
-                std::popcount(LayerMask(words + 2 * w, value) & m_inBlock[w]));
-    }
-    return count;
-}
-
-template <bool Ranked>
 void BlockKernel::ExpandLayerAs(LayerBlocks& frontier, LayerBlocks& next, std::int32_t nextDistance,
                                 std::size_t blocks, SearchThreads& threads) {
-    const int value = (nextDistance + 2) % 3;  // the layer's residue
     if (m_threads == 1 || blocks < parallelFrom) {
         for (auto& part : frontier) {
             SortBlocks(part, m_sortScratch[0]);
-            m_expanded += CountLayer<Ranked>(part, value);
             ExpandRange<false, Ranked>(part.data(), part.data() + part.size(), nextDistance, 0,
                                        next[0], next);
         }
@@ -309,7 +298,6 @@ void BlockKernel::ExpandLayerAs(LayerBlocks& frontier, LayerBlocks& next, std::i
         // for it forever; the failure is raised once all are done.
         try {
             SortBlocks(frontier[me], m_sortScratch[me]);
-            m_expanded += CountLayer<Ranked>(frontier[me], value);
             ExpandRange<true, Ranked>(frontier[me].data(),
                                       frontier[me].data() + frontier[me].size(), nextDistance, t,
                                       own, next);

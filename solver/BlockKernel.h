@@ -142,8 +142,6 @@ private:
     bool SetListed(std::uint8_t parity, std::uint64_t block) const;
     void SortBlocks(std::vector<std::uint64_t>& blocks, std::vector<std::uint64_t>& scratch) const;
     template <bool Ranked>
-    std::uint64_t CountLayer(const std::vector<std::uint64_t>& blocks, int value) const;
-    template <bool Ranked>
     void ExpandLayerAs(LayerBlocks& frontier, LayerBlocks& next, std::int32_t nextDistance,
                        std::size_t blocks, SearchThreads& threads);
     // Expands the blocks [begin, end). Alone, it marks every block and lists

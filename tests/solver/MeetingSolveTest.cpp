@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "ExpectReplays.h"
+#include "PlainSearch.h"
 #include "Files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -111,6 +113,37 @@ TEST(LayeredSearch, ARunTakenALayerAtATimeMarksAndKeepsAsARunDoes) {
                 ASSERT_EQ(stepped.MarkOf(x), run.MarkOf(x)) << "x=" << x;
             for (int pair = 0; pair < 2; ++pair)
                 EXPECT_EQ(stepped.TwoPegDistances(pair), run.TwoPegDistances(pair));
+        }
+    }
+}
+
+// A block of 256 positions is expanded in each layer that holds one of its
+// positions: every position of it at that distance or 3, 6, ... before.
+TEST(LayeredSearch, ItCountsThePositionsItsBlocksExpand) {
+    for (const int k : {2, 5, 7}) {
+        PlainSearch<SolverSteps> plain(k, {{0, 0}});
+        while (plain.Next()) {}
+        const Position positions = Position{1} << (2 * k);
+        int last = 0;
+        for (Position x = 0; x < positions; ++x) last = std::max(last, plain[x]);
+        std::uint64_t expected = 0;
+        for (int d = 0; d <= last; ++d) {
+            for (Position block = 0; block < positions; block += 256) {
+                const Position end = std::min(positions, block + 256);
+                bool listed = false;
+                std::uint64_t count = 0;
+                for (Position x = block; x < end; ++x) {
+                    listed = listed || plain[x] == d;
+                    count += plain[x] <= d && (d - plain[x]) % 3 == 0 ? 1 : 0;
+                }
+                if (listed) expected += count;
+            }
+        }
+        for (const int threads : {1, 3}) {
+            LayeredSearch search(k, threads);
+            search.SetParallelThreshold(1);
+            search.Run({{0, 0}}, {}, {}, true);
+            EXPECT_EQ(search.expanded(), expected) << "k=" << k << ", " << threads << " threads";
         }
     }
 }
