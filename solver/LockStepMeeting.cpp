@@ -53,7 +53,7 @@ std::optional<MeetingFound> MeetInLockStep(int k, LayeredSearch& forward, Layere
             if (f[full ^ mask] == t - 1) goal.SeedNow(TwoPegPosition(spec.ends, mask, k));
         }
         middle = Touches(forward, goal, t);
-        if (middle || t + 1 == spec.last) break;
+        if (middle || t + 1 == spec.last || (spec.stop && spec.stop(t))) break;
         forward.Step();
         goal.Step();
     }

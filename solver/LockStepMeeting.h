@@ -12,6 +12,7 @@
 // solution within that count.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "solver/LayeredSearch.h"
@@ -24,6 +25,9 @@ struct MeetingSpec {
     Distances toA;     // their distances from the start, by mask (-1: not reached)
     PegPair ends;      // the pair of the positions B
     std::int32_t last; // R: the last layer that may meet
+    // Asked after both searches formed layer t; true ends the meeting
+    // unfinished.
+    std::function<bool(std::int32_t)> stop;
 };
 
 // A shortest solution found by the meeting: minimum = 3 + sum, sum = F(B) +
@@ -38,7 +42,8 @@ struct MeetingFound {
 };
 
 // The two searches in lock step on `forward` and `goal`, two engines of the
-// same k disks over one process; nothing when they do not meet by spec.last.
+// same k disks over one process; nothing when they do not meet by spec.last
+// or spec.stop ended them.
 // Their marks are left as the searches end.
 std::optional<MeetingFound> MeetInLockStep(int k, LayeredSearch& forward, LayeredSearch& goal,
                                            const MeetingSpec& spec);

@@ -83,7 +83,7 @@ private:
         m_distanceToA = std::move(m_space->SearchOrLoad(m_context, m_toA).front());
         m_search.SetEnough({});
         m_context.progress.levels = {{"the meeting", 0, 0}};
-        m_meeting = m_space->Meet({kRightPegs, m_distanceToA, kEndPegs, r});
+        m_meeting = m_space->Meet({kRightPegs, m_distanceToA, kEndPegs, r, {}});
         if (m_meeting && 3 + m_meeting->sum <= m_context.options.upperBound) {
             m_best = m_meeting->sum;
             return true;

@@ -125,7 +125,17 @@ std::optional<MeetingFound> WholeSpace::Meet(const MeetingSpec& spec) {
     // second engine's of as many disks.
     m_marksOf.clear();
     LayeredSearch goal(m_k, m_search.threads());
-    std::optional<MeetingFound> found = MeetInLockStep(m_k, m_search, goal, spec);
+    bool stopped = false;
+    MeetingSpec asked = spec;
+    asked.stop = [&](std::int32_t layer) {
+        SearchProgress p;
+        p.layer = layer;
+        m_context.progress.Tell(p);
+        stopped = m_context.options.stop && m_context.options.stop();
+        return stopped;
+    };
+    std::optional<MeetingFound> found = MeetInLockStep(m_k, m_search, goal, asked);
+    if (stopped) throw SearchStopped("stopped in " + m_context.progress.Where());
     m_context.peakBytes = std::max(m_context.peakBytes, m_search.peakBytes() + goal.peakBytes());
     m_context.positions += m_search.reached() + goal.reached();
     m_context.expanded += m_search.expanded() + goal.expanded();

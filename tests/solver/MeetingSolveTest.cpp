@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/PuzzleState.h"
@@ -80,6 +81,27 @@ TEST(MeetingInTheSolve, WithACheckpointDirectoryThePassesSearchAsBefore) {
         EXPECT_FALSE(s.stats.met) << "n=" << n;
         EXPECT_EQ(s.minimum, SolveExact(n, Bounded(2, HopCost(n), true)).minimum) << "n=" << n;
         ExpectReplays(n, s);
+    }
+}
+
+TEST(MeetingInTheSolve, AStopAskedWhileTheSearchesMeetEndsTheSolveThere) {
+    // Stopped at the first layer of the meeting, once pass 1 has ended.
+    for (const int n : {3, 10}) {
+        ExactOptions options = Bounded(2, HopCost(n), true);
+        std::string where;
+        bool passOneDone = false;
+        options.progress = [&](const SearchProgress& p) {
+            where = p.where;
+            passOneDone = passOneDone || (p.finished && p.where == "pass 1");
+        };
+        options.stop = [&] { return passOneDone; };
+        try {
+            SolveExact(n, options);
+            ADD_FAILURE() << "n=" << n << ": not stopped";
+        } catch (const SearchStopped& stopped) {
+            EXPECT_EQ(std::string(stopped.what()), "stopped in the meeting") << "n=" << n;
+            EXPECT_EQ(where, "the meeting") << "n=" << n;
+        }
     }
 }
 
