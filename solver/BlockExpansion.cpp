@@ -120,6 +120,11 @@ void BlockKernel::ExpandRange(const std::uint64_t* begin, const std::uint64_t* e
     Work batch[3][kBatch];
     int counts[3] = {0, 0, 0};
     std::uint64_t positions = 0;  // expanded, counted a block at a time
+    // Over the whole space only, its blocks' least bounds, and how far the
+    // budget leaves them to go from this layer.
+    const std::uint8_t* const prune =
+        Ranked || m_pruneLeast.empty() ? nullptr : m_pruneLeast.data();
+    const std::int64_t left = std::int64_t{m_pruneBudget} - (nextDistance - 1);
     const auto size = static_cast<std::size_t>(end - begin);
     for (std::size_t at = 0, round = 0;; at += kBatch, ++round) {
         Work* const fill = batch[round % 3];
@@ -130,6 +135,7 @@ void BlockKernel::ExpandRange(const std::uint64_t* begin, const std::uint64_t* e
         const int expanded = round >= 2 ? counts[(round + 1) % 3] : 0;
         filled = 0;
         for (std::size_t i = at; i < std::min(size, at + kBatch); ++i) {
+            if (prune != nullptr && prune[begin[i]] > left) continue;
             Work& w = fill[filled++];
             w.block = begin[i];
             __builtin_prefetch(MarksOf<Ranked>(w.block), 1);

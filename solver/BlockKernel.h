@@ -103,6 +103,16 @@ public:
     // What the marks, flags, tables, mail and the two layers take.
     std::uint64_t Bytes(const LayerBlocks& a, const LayerBlocks& b) const;
 
+    // Blocks whose byte in least (by block, the least bound of its positions
+    // to a goal set) exceeds budget - g, g the distance of the layer being
+    // expanded, are not expanded: none of their positions lies on a way to
+    // the set within the budget. An empty table prunes nothing. Whole
+    // space, one rank.
+    void Prune(std::vector<std::uint8_t> least, std::int32_t budget) {
+        m_pruneLeast = std::move(least);
+        m_pruneBudget = budget;
+    }
+
     // Layers listing fewer blocks than this are expanded by one thread; a
     // thread's part of a layer of at least sortFrom blocks in address order.
     std::size_t parallelFrom = std::size_t{1} << 10;
@@ -218,6 +228,8 @@ private:
     std::vector<std::int32_t> m_twoPeg[kMaxPairs];
     std::atomic<std::uint64_t> m_twoPegFound{0};
     std::atomic<std::uint64_t> m_expanded{0};
+    std::vector<std::uint8_t> m_pruneLeast;
+    std::int32_t m_pruneBudget = 0;
     std::mutex m_foundMutex;
     std::vector<KeptFind> m_found;
 };

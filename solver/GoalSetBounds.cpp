@@ -73,6 +73,14 @@ std::uint64_t GoalSetBounds::bytes() const {
     return total;
 }
 
+std::vector<std::uint8_t> GoalSetBounds::BlockLeast() const {
+    const std::uint64_t blocks = std::max<std::uint64_t>(1, (std::uint64_t{1} << (2 * m_k)) >> 8);
+    std::vector<std::uint8_t> least(blocks);
+    for (std::uint64_t block = 0; block < blocks; ++block)
+        least[block] = static_cast<std::uint8_t>(std::min(255, Least(block << 8, 4)));
+    return least;
+}
+
 std::uint64_t GoalSetBounds::PlannedBytes(int k, int widest) {
     std::uint64_t total = 0;
     for (const int size : GoalSetBounds(k, {2, 3}, widest, false).TableSizes()) {

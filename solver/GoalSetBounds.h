@@ -58,6 +58,9 @@ public:
         return bound;
     }
 
+    // Least(x, 4) of every block of 256 positions (disks 1 to 4 free), by
+    // block, kept in a byte (a larger bound as 255).
+    std::vector<std::uint8_t> BlockLeast() const;
     int disks() const { return m_k; }
     PegPair pegs() const { return m_pegs; }
     int widest() const { return m_widest; }

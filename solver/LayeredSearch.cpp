@@ -199,6 +199,14 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
 
 LayeredSearch::~LayeredSearch() = default;
 
+void LayeredSearch::SetPrune(std::vector<std::uint8_t> least, std::int32_t budget) {
+    if (m_ranks.shared() && !least.empty())
+        throw std::logic_error("a search over several ranks is not pruned");
+    if (!least.empty() && least.size() != BlockCount(m_k))
+        throw std::invalid_argument("a least bound for every block");
+    m_kernel.Prune(std::move(least), budget);
+}
+
 void LayeredSearch::Begin(const std::vector<PegPair>& pairs) {
     if (m_ranks.shared()) throw std::logic_error("a search over several ranks runs whole");
     Start(pairs);

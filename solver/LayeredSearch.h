@@ -117,6 +117,12 @@ public:
     }
     bool stopped() const { return m_stopped; }
 
+    // Blocks whose least bound to a goal set (by block, GoalSetBounds::
+    // BlockLeast) is above budget - the layer's distance are not expanded;
+    // their positions keep the distances they were reached at. An empty
+    // table prunes nothing. One process only.
+    void SetPrune(std::vector<std::uint8_t> least, std::int32_t budget);
+
     // Layers listing fewer blocks (of 256 positions) than this are expanded by
     // the calling thread alone.
     void SetParallelThreshold(std::size_t blocks) { m_kernel.parallelFrom = blocks; }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "solver/Checkpoint.h"
+#include "solver/GoalSetBounds.h"
 #include "solver/HopPlanner.h"
 #include "solver/LayeredSearch.h"
 #include "solver/SearchSpace.h"
@@ -34,6 +35,11 @@ std::vector<Position> Mirrored(std::vector<Position> path, int k) {
 }
 
 int ClampDepth(int n, int depth) { return std::clamp(depth, 0, std::max(0, n - 1)); }
+
+// The largest group of the bounds that prune pass 1 before the meeting: its
+// table is searched in about 30 ns a position on one core, so it stays well
+// below the space it prunes (4^12 positions: about half a second).
+int PruneWidest(int k) { return std::clamp(k - 3, 1, 12); }
 
 // The three passes over one holder of the space of the k = n - 1 smaller disks.
 class ThreePasses {
@@ -79,8 +85,12 @@ private:
         const auto r = static_cast<std::int32_t>((m_context.options.upperBound + 1) / 2);
         m_toA.name = "pass1-meet";
         m_search.SetEnough([r](std::int32_t layer) { return layer >= r - 1; });
+        // Only the positions on a way to some A within R - 1 matter: a block
+        // whose least bound to the A is beyond the layers left is passed over.
+        m_search.SetPrune(GoalSetBounds(m_k, kRightPegs, PruneWidest(m_k)).BlockLeast(), r - 1);
         m_context.progress.levels = {{"pass 1", 0, 0}};
         m_distanceToA = std::move(m_space->SearchOrLoad(m_context, m_toA).front());
+        m_search.SetPrune({}, 0);
         m_search.SetEnough({});
         m_context.progress.levels = {{"the meeting", 0, 0}};
         m_meeting = m_space->Meet({kRightPegs, m_distanceToA, kEndPegs, r, {}});
@@ -262,7 +272,11 @@ std::uint64_t ExactSearchBytes(int n, int depth, int ranks) {
     }
     // Held whole by one process, the meeting's search from the goal has an
     // engine of its own (its tables are not kept).
-    if (depth == 0 && ranks <= 1) bytes += LayeredSearch::PlannedBytes(k, 0);
+    // So do the bounds that prune pass 1, with a byte a block.
+    if (depth == 0 && ranks <= 1) {
+        bytes += LayeredSearch::PlannedBytes(k, 0) + GoalSetBounds::PlannedBytes(k, PruneWidest(k)) +
+                 LayeredSearch::BlockCount(k);
+    }
     // The passes' own: the start, the distances to A, F.
     return bytes + (std::uint64_t{1} << k) * 3 * sizeof(std::int32_t);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/PuzzleState.h"
+#include "solver/GoalSetBounds.h"
 #include "solver/HopPlanner.h"
 #include "solver/LayeredSearch.h"
 #include "solver/Solution.h"
@@ -166,6 +167,42 @@ TEST(LayeredSearch, ItCountsThePositionsItsBlocksExpand) {
             search.SetParallelThreshold(1);
             search.Run({{0, 0}}, {}, {}, true);
             EXPECT_EQ(search.expanded(), expected) << "k=" << k << ", " << threads << " threads";
+        }
+    }
+}
+
+// Pruned by a goal-set bound, a search still reaches every A within the
+// budget at its distance (each position on a shortest way to it has g + h
+// within the budget), reaches none nearer than it is, and expands less.
+TEST(LayeredSearch, APrunedSearchFindsEveryPositionOfTheSetWithinTheBudgetAtItsDistance) {
+    const PegPair right{2, 3};
+    for (const int k : {5, 7}) {
+        LayeredSearch whole(k, 2);
+        whole.Run({{0, 0}}, {right}, {}, true);
+        const std::vector<std::int32_t> truth = whole.TwoPegDistances(0);
+        const std::int32_t nearest = *std::min_element(truth.begin(), truth.end());
+        for (const int widest : {2, k}) {
+            const std::vector<std::uint8_t> least = GoalSetBounds(k, right, widest).BlockLeast();
+            for (const std::int32_t budget : {nearest, nearest + 4, nearest + 20}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "k=" << k << ", widest " << widest << ", budget " << budget);
+                LayeredSearch pruned(k, 2);
+                pruned.SetParallelThreshold(1);
+                pruned.SetPrune(least, budget);
+                pruned.Run({{0, 0}}, {right}, {}, true);
+                int within = 0;
+                for (std::uint64_t mask = 0; mask < truth.size(); ++mask) {
+                    const std::int32_t d = pruned.TwoPegDistance(0, mask);
+                    if (truth[mask] <= budget) {
+                        ASSERT_EQ(d, truth[mask]) << "mask " << mask;
+                        ++within;
+                    } else if (d >= 0) {
+                        ASSERT_GE(d, truth[mask]) << "mask " << mask;
+                    }
+                }
+                EXPECT_GT(within, 0);
+                EXPECT_LT(pruned.expanded(), whole.expanded());
+            }
         }
     }
 }
