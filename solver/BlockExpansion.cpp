@@ -120,6 +120,7 @@ void BlockKernel::ExpandRange(const std::uint64_t* begin, const std::uint64_t* e
     Work batch[3][kBatch];
     int counts[3] = {0, 0, 0};
     std::uint64_t positions = 0;  // expanded, counted a block at a time
+    const bool count = countExpanded;
     // Over the whole space only, its blocks' least bounds, and how far the
     // budget leaves them to go from this layer.
     const std::uint8_t* const prune =
@@ -144,7 +145,7 @@ void BlockKernel::ExpandRange(const std::uint64_t* begin, const std::uint64_t* e
         for (int i = 0; i < found; ++i) FindLayer<Parallel, Ranked>(find[i], pass);
         for (int i = 0; i < expanded; ++i) {
             ExpandBlock<Parallel, Ranked>(expand[i], pass);
-            positions += CountPositions(expand[i].layer);
+            if (count) positions += CountPositions(expand[i].layer);
         }
         if (filled == 0 && found == 0 && expanded == 0) break;
     }

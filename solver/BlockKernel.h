@@ -113,6 +113,9 @@ public:
         m_pruneBudget = budget;
     }
 
+    // Whether the positions expanded are counted (a block at a time: about
+    // a twentieth of a search's time, so only where asked).
+    bool countExpanded = false;
     // Layers listing fewer blocks than this are expanded by one thread; a
     // thread's part of a layer of at least sortFrom blocks in address order.
     std::size_t parallelFrom = std::size_t{1} << 10;

@@ -123,6 +123,10 @@ public:
     // table prunes nothing. One process only.
     void SetPrune(std::vector<std::uint8_t> least, std::int32_t budget);
 
+    // Whether the runs from now on count the positions they expand (expanded();
+    // otherwise 0): it costs about a twentieth of a search.
+    void SetCountExpanded(bool count) { m_kernel.countExpanded = count; }
+
     // Layers listing fewer blocks (of 256 positions) than this are expanded by
     // the calling thread alone.
     void SetParallelThreshold(std::size_t blocks) { m_kernel.parallelFrom = blocks; }
@@ -188,7 +192,8 @@ public:
     Touch Touching(const LayeredSearch& other) const;
 
     std::uint64_t reached() const { return m_reached; }
-    // Positions expanded, the last run's (counted a layer at a time).
+    // Positions expanded, the last run's (counted a block at a time), where
+    // SetCountExpanded asked for it.
     std::uint64_t expanded() const { return m_expanded; }
     std::uint64_t peakBytes() const { return m_peakBytes; }
     int threads() const { return m_threads; }

@@ -22,7 +22,7 @@ struct SearchProgress {
     double secondsLeft = -1;  // estimated for the whole solve; -1: not yet known
     std::string note;         // "layer 1705 written to the checkpoint", ...
     // At a search's end, SpaceShare of the positions reached and expanded so
-    // far (-1: not said).
+    // far (-1: not said, or not counted).
     double reachedShare = -1;
     double expandedShare = -1;
 };

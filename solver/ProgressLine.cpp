@@ -35,8 +35,12 @@ std::string ProgressLine::Status(const SearchProgress& p) {
 
 std::string ProgressLine::SharesOfSpace(double reached, double expanded) {
     char text[96];
-    std::snprintf(text, sizeof text, "%.3f of the space reached, %.3f expanded by blocks", reached,
-                  expanded);
+    if (expanded < 0) {
+        std::snprintf(text, sizeof text, "%.3f of the space reached", reached);
+    } else {
+        std::snprintf(text, sizeof text, "%.3f of the space reached, %.3f expanded by blocks",
+                      reached, expanded);
+    }
     return text;
 }
 
@@ -59,8 +63,9 @@ void ProgressLine::Tell(const SearchProgress& p) {
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.1f s", p.seconds);
             char share[64] = "";
-            if (p.expandedShare >= 0)
-                std::snprintf(share, sizeof share, ", %s", SharesOfSpace(p.reachedShare, p.expandedShare).c_str());
+            if (p.reachedShare >= 0)
+                std::snprintf(share, sizeof share, ", %s",
+                              SharesOfSpace(p.reachedShare, p.expandedShare).c_str());
             Line(p.where + ": " + seconds + (m_memory ? ", " + m_memory() + " so far" : "") +
                  share + ", " + TimeLeft(p.secondsLeft));
         }

@@ -33,7 +33,8 @@ public:
     static std::string TimeLeft(double seconds);
     // "0.434 of the space reached, 2.222 expanded by blocks": shares of
     // 2 * 4^(n - 1) (SpaceShare); a block expands its positions of the
-    // layer's residue, some of them again, three or six layers on.
+    // layer's residue, some of them again, three or six layers on. Without
+    // the second (below 0, not counted), only the first.
     static std::string SharesOfSpace(double reached, double expanded);
 
     static constexpr double kTerminalEvery = 0.5;

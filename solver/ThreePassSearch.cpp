@@ -84,6 +84,8 @@ private:
         if (!m_context.options.meet || !Bounded() || !m_space->meets()) return false;
         const auto r = static_cast<std::int32_t>((m_context.options.upperBound + 1) / 2);
         m_toA.name = "pass1-meet";
+        // Counted where the search meets: the share of the space it proves by.
+        m_search.SetCountExpanded(true);
         m_search.SetEnough([r](std::int32_t layer) { return layer >= r - 1; });
         // Only the positions on a way to some A within R - 1 matter: a block
         // whose least bound to the A is beyond the layers left is passed over.

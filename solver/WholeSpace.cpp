@@ -107,7 +107,7 @@ void WholeSpace::TellDone(std::chrono::steady_clock::time_point started) {
     p.finished = true;
     p.seconds = SecondsSince(started);
     p.reachedShare = SpaceShare(m_context.n, m_context.positions);
-    p.expandedShare = SpaceShare(m_context.n, m_context.expanded);
+    p.expandedShare = m_context.expanded > 0 ? SpaceShare(m_context.n, m_context.expanded) : -1;
     m_context.progress.Tell(p);
 }
 
@@ -125,6 +125,7 @@ std::optional<MeetingFound> WholeSpace::Meet(const MeetingSpec& spec) {
     // second engine's of as many disks.
     m_marksOf.clear();
     LayeredSearch goal(m_k, m_search.threads());
+    goal.SetCountExpanded(true);
     bool stopped = false;
     MeetingSpec asked = spec;
     asked.stop = [&](std::int32_t layer) {

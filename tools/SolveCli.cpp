@@ -245,7 +245,7 @@ std::vector<Move> SolveCommand::FindMoves(const Plan& plan, const Room& room,
                   "the proven minimum (exact search%s, %.2f s, %s, %s)", how.c_str(),
                   s.stats.seconds, solver::Bytes(s.stats.peakBytes).c_str(),
                   solver::ProgressLine::SharesOfSpace(solver::SpaceShare(n, s.stats.positions),
-                                                      solver::SpaceShare(n, s.stats.expanded))
+                                                      s.stats.met ? solver::SpaceShare(n, s.stats.expanded) : -1.0)
                       .c_str());
     kind = buf;
     return std::move(s.moves);

@@ -165,8 +165,13 @@ TEST(LayeredSearch, ItCountsThePositionsItsBlocksExpand) {
         for (const int threads : {1, 3}) {
             LayeredSearch search(k, threads);
             search.SetParallelThreshold(1);
+            search.SetCountExpanded(true);
             search.Run({{0, 0}}, {}, {}, true);
             EXPECT_EQ(search.expanded(), expected) << "k=" << k << ", " << threads << " threads";
+            // Not asked for, not counted.
+            search.SetCountExpanded(false);
+            search.Run({{0, 0}}, {}, {}, true);
+            EXPECT_EQ(search.expanded(), 0U) << "k=" << k;
         }
     }
 }
@@ -178,6 +183,7 @@ TEST(LayeredSearch, APrunedSearchFindsEveryPositionOfTheSetWithinTheBudgetAtItsD
     const PegPair right{2, 3};
     for (const int k : {5, 7}) {
         LayeredSearch whole(k, 2);
+        whole.SetCountExpanded(true);
         whole.Run({{0, 0}}, {right}, {}, true);
         const std::vector<std::int32_t> truth = whole.TwoPegDistances(0);
         const std::int32_t nearest = *std::min_element(truth.begin(), truth.end());
@@ -189,6 +195,7 @@ TEST(LayeredSearch, APrunedSearchFindsEveryPositionOfTheSetWithinTheBudgetAtItsD
                 LayeredSearch pruned(k, 2);
                 pruned.SetParallelThreshold(1);
                 pruned.SetPrune(least, budget);
+                pruned.SetCountExpanded(true);
                 pruned.Run({{0, 0}}, {right}, {}, true);
                 int within = 0;
                 for (std::uint64_t mask = 0; mask < truth.size(); ++mask) {
