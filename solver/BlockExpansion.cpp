@@ -121,6 +121,13 @@ void BlockKernel::ExpandRange(const std::uint64_t* begin, const std::uint64_t* e
     // one batch later still it is expanded.
     Work batch[3][kBatch];
     int counts[3] = {0, 0, 0};
+    std::uint64_t positions = 0;  // expanded, counted a block at a time
+    const bool count = countExpanded;
+    // Over the whole space only, its blocks' least bounds, and how far the
+    // budget leaves them to go from this layer.
+    const std::uint8_t* const prune =
+        Ranked || m_pruneLeast.empty() ? nullptr : m_pruneLeast.data();
+    const std::int64_t left = std::int64_t{m_pruneBudget} - (nextDistance - 1);
     const auto size = static_cast<std::size_t>(end - begin);
     for (std::size_t at = 0, round = 0;; at += kBatch, ++round) {
         Work* const fill = batch[round % 3];
@@ -131,15 +138,20 @@ void BlockKernel::ExpandRange(const std::uint64_t* begin, const std::uint64_t* e
         const int expanded = round >= 2 ? counts[(round + 1) % 3] : 0;
         filled = 0;
         for (std::size_t i = at; i < std::min(size, at + kBatch); ++i) {
+            if (prune != nullptr && prune[begin[i]] > left) continue;
             Work& w = fill[filled++];
             w.block = begin[i];
             __builtin_prefetch(pass.places.MarksOf<Ranked>(w.block), 1);
             __builtin_prefetch(&pass.places.FlagsOf<Ranked>(w.block), 1);
         }
         for (int i = 0; i < found; ++i) FindLayer<Parallel, Ranked>(find[i], pass);
-        for (int i = 0; i < expanded; ++i) ExpandBlock<Parallel, Ranked>(expand[i], pass);
+        for (int i = 0; i < expanded; ++i) {
+            ExpandBlock<Parallel, Ranked>(expand[i], pass);
+            if (count) positions += CountPositions(expand[i].layer);
+        }
         if (filled == 0 && found == 0 && expanded == 0) break;
     }
+    m_expanded.fetch_add(positions, std::memory_order_relaxed);
 }
 
 template <bool Parallel, bool Ranked>

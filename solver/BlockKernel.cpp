@@ -182,6 +182,7 @@ void BlockKernel::Start(const std::vector<PegPair>& pairs) {
         for (auto& letters : from) letters.clear();
     }
     m_twoPegFound.store(0);
+    m_expanded.store(0);
     m_found.clear();
 }
 

@@ -95,9 +95,27 @@ public:
     std::uint64_t blocks() const { return m_blocks; }  // held by this rank
     // Positions reached, counted over the marks.
     std::uint64_t CountReached() const;
+    // Positions expanded since Start: those of each layer's residue in its
+    // blocks (some of them of a layer three or six before, expanded again).
+    std::uint64_t expanded() const { return m_expanded.load(); }
+    // The positions of word pair w (disk 4 on peg w) of a block that exist.
+    std::uint64_t InBlock(int w) const { return m_inBlock[w]; }
     // What the marks, flags, tables, mail and the two layers take.
     std::uint64_t Bytes(const LayerBlocks& a, const LayerBlocks& b) const;
 
+    // Blocks whose byte in least (by block, the least bound of its positions
+    // to a goal set) exceeds budget - g, g the distance of the layer being
+    // expanded, are not expanded: none of their positions lies on a way to
+    // the set within the budget. An empty table prunes nothing. Whole
+    // space, one rank.
+    void Prune(std::vector<std::uint8_t> least, std::int32_t budget) {
+        m_pruneLeast = std::move(least);
+        m_pruneBudget = budget;
+    }
+
+    // Whether the positions expanded are counted (a block at a time: about
+    // a twentieth of a search's time, so only where asked).
+    bool countExpanded = false;
     // Layers listing fewer blocks than this are expanded by one thread; a
     // thread's part of a layer of at least sortFrom blocks in address order
     // (by default only where this rank holds more than 4 GiB of marks).
@@ -239,6 +257,9 @@ private:
     std::vector<std::vector<std::vector<Mail>>> m_rankMail;
     std::vector<std::int32_t> m_twoPeg[kMaxPairs];
     std::atomic<std::uint64_t> m_twoPegFound{0};
+    std::atomic<std::uint64_t> m_expanded{0};
+    std::vector<std::uint8_t> m_pruneLeast;
+    std::int32_t m_pruneBudget = 0;
     std::mutex m_foundMutex;
     std::vector<KeptFind> m_found;
 };

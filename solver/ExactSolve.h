@@ -46,6 +46,8 @@ struct ExactStats {
     double seconds = 0;
     std::uint64_t peakBytes = 0;  // marks, two-peg distances and frontier lists
     std::uint64_t positions = 0;  // positions reached, summed over the searches run here
+    std::uint64_t expanded = 0;   // positions expanded, summed so too
+    bool met = false;             // the second phase met in the middle
     int threads = 0;
     int depth = 0;            // slices within slices: 0 for the whole space
     ExchangeTraffic traffic;  // over several ranks: what this one sent
@@ -76,8 +78,11 @@ struct ExactOptions {
     double layerEverySeconds = 30 * 60;
     std::function<void(const SearchProgress&)> progress;
     // Over the whole space only: a count some solution is known to reach,
-    // above 0, lets the first two passes end early.
+    // above 0, lets the first two passes end early; held by one process and
+    // without a checkpoint directory, the second phase then meets in the
+    // middle (LockStepMeeting.h) unless meet is false.
     std::int64_t upperBound = 0;
+    bool meet = true;
     // With an exchange of several ranks (MPI processes, or threads in
     // tests), each rank holds its parts of each search's space: every rank
     // calls SolveExact alike and gets the same solution. With a checkpoint

@@ -1,12 +1,14 @@
 #include "solver/LayeredSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <stdexcept>
 #include <thread>
 
 #include "solver/LayerState.h"
 #include "solver/SearchThreads.h"
+#include "solver/StepMasks.h"
 
 namespace pz::solver {
 
@@ -189,8 +191,94 @@ void LayeredSearch::Search(const std::vector<Seed>& seeds, std::size_t seed, std
     // Counted once at the end: cheaper than counting each find. A stopped
     // run is left at once, its count unused.
     if (m_stopped) return;
+    std::uint64_t counts[2] = {m_kernel.CountReached(), m_kernel.expanded()};
+    if (m_ranks.shared()) m_ranks.SumTimed(counts);
+    m_reached = counts[0];
+    m_expanded = counts[1];
+}
+
+LayeredSearch::~LayeredSearch() = default;
+
+void LayeredSearch::SetPrune(std::vector<std::uint8_t> least, std::int32_t budget) {
+    if (m_ranks.shared() && !least.empty())
+        throw std::logic_error("a search over several ranks is not pruned");
+    if (!least.empty() && least.size() != BlockCount(m_k))
+        throw std::invalid_argument("a least bound for every block");
+    m_kernel.Prune(std::move(least), budget);
+}
+
+void LayeredSearch::Begin(const std::vector<PegPair>& pairs) {
+    if (m_ranks.shared()) throw std::logic_error("a search over several ranks runs whole");
+    Start(pairs);
+    m_stepFrontier.assign(static_cast<std::size_t>(m_threads), {});
+    m_stepNext.assign(static_cast<std::size_t>(m_threads), {});
+    m_stepDistance = 0;
+    if (!m_stepThreads) m_stepThreads = std::make_unique<SearchThreads>(m_threads);
+}
+
+void LayeredSearch::Step() {
+    std::size_t size = 0;
+    for (const auto& part : m_stepFrontier) size += part.size();
+    m_peakBytes = std::max(m_peakBytes, m_kernel.Bytes(m_stepFrontier, m_stepNext));
+    if (size > 0) {
+        ExpandLayer(m_stepFrontier, m_stepNext, m_stepDistance + 1, size, *m_stepThreads);
+    } else {
+        for (auto& part : m_stepNext) part.clear();
+    }
+    m_stepFrontier.swap(m_stepNext);
+    ++m_stepDistance;
+}
+
+void LayeredSearch::Finish() {
+    m_peakBytes = std::max(m_peakBytes, m_kernel.Bytes(m_stepFrontier, m_stepNext));
     m_reached = m_kernel.CountReached();
-    if (m_ranks.shared()) m_ranks.SumTimed({&m_reached, 1});
+    m_expanded = m_kernel.expanded();
+}
+
+LayeredSearch::Touch LayeredSearch::TouchingIn(const std::vector<std::uint64_t>& blocks,
+                                               const LayeredSearch& other) const {
+    Touch touch;
+    const int mine = m_stepDistance % 3;
+    const int behind = (other.m_stepDistance + 2) % 3;
+    const std::uint64_t* theirs = other.m_kernel.marks();
+    for (const std::uint64_t block : blocks) {
+        const std::uint64_t* words = m_kernel.marks() + block * 8;
+        for (int w = 0; w < 4; ++w) {
+            const std::uint64_t* their = theirs + block * 8 + 2 * w;
+            const std::uint64_t met = block::LayerMask(words + 2 * w, mine) &
+                                      m_kernel.InBlock(w) & ~(their[0] & their[1]);
+            if (met == 0) continue;
+            const std::uint64_t late = met & block::LayerMask(their, behind);
+            const Position first = block << 8 | static_cast<Position>(w) << 6;
+            if (!touch.any || (late != 0 && !touch.behind))
+                touch.at = first | static_cast<Position>(std::countr_zero(late != 0 ? late : met));
+            touch.any = true;
+            touch.behind = touch.behind || late != 0;
+        }
+    }
+    return touch;
+}
+
+LayeredSearch::Touch LayeredSearch::Touching(const LayeredSearch& other) const {
+    std::vector<Touch> parts(m_stepFrontier.size());
+    std::size_t size = 0;
+    for (const auto& part : m_stepFrontier) size += part.size();
+    const auto look = [&](int t) {
+        const auto me = static_cast<std::size_t>(t);
+        parts[me] = TouchingIn(m_stepFrontier[me], other);
+    };
+    // A look at each block of a large layer: on the threads, as its expansion.
+    if (m_threads > 1 && size >= m_kernel.parallelFrom) {
+        m_stepThreads->RunOnEach(look);
+    } else {
+        for (int t = 0; t < m_threads; ++t) look(t);
+    }
+    Touch touch;
+    for (const Touch& part : parts) {
+        if (!part.any || (touch.any && (touch.behind || !part.behind))) continue;
+        touch = part;
+    }
+    return touch;
 }
 
 void LayeredSearch::ExpandLayer(LayerBlocks& frontier, LayerBlocks& next, std::int32_t nextDistance,

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "solver/BlockKernel.h"
@@ -30,6 +31,8 @@
 #include "solver/RankAgreement.h"
 
 namespace pz::solver {
+
+class SearchThreads;
 
 class LayeredSearch {
 public:
@@ -47,6 +50,7 @@ public:
     // enough callback must answer alike on every rank (the stop callback is
     // given what the ranks agreed).
     LayeredSearch(int k, int threads = 0, Exchange* exchange = nullptr);
+    ~LayeredSearch();
 
     // Breadth-first search where each seed starts at its distance (seeds
     // sorted by distance), keeping full distances on up to two peg pairs.
@@ -113,6 +117,16 @@ public:
     }
     bool stopped() const { return m_stopped; }
 
+    // Blocks whose least bound to a goal set (by block, GoalSetBounds::
+    // BlockLeast) is above budget - the layer's distance are not expanded;
+    // their positions keep the distances they were reached at. An empty
+    // table prunes nothing. One process only.
+    void SetPrune(std::vector<std::uint8_t> least, std::int32_t budget);
+
+    // Whether the runs from now on count the positions they expand (expanded();
+    // otherwise 0): it costs about a twentieth of a search.
+    void SetCountExpanded(bool count) { m_kernel.countExpanded = count; }
+
     // Layers listing fewer blocks (of 256 positions) than this are expanded by
     // the calling thread alone.
     void SetParallelThreshold(std::size_t blocks) { m_kernel.parallelFrom = blocks; }
@@ -156,7 +170,31 @@ public:
         return path;
     }
 
+    // A run taken one layer at a time by its caller, over one process only,
+    // so that two searches can go in lock step and seeds enter while it runs:
+    // Begin starts clean at distance 0; SeedNow enters a position at Now(),
+    // the distance of the layer about to be expanded; Step expands it into
+    // the next; Finish counts what was reached.
+    void Begin(const std::vector<PegPair>& pairs);
+    void SeedNow(Position x) { m_kernel.Seed(x, m_stepDistance, m_stepFrontier); }
+    std::int32_t Now() const { return m_stepDistance; }
+    void Step();
+    void Finish();
+    // Of the positions in the layer about to be expanded (taken a layer at a
+    // time), those that `other` (of as many disks, also so taken) has reached:
+    // whether any, whether any of them it reached one layer before its own
+    // Now(), and one of them (one of the latter, if any).
+    struct Touch {
+        bool any = false;
+        bool behind = false;
+        Position at = 0;
+    };
+    Touch Touching(const LayeredSearch& other) const;
+
     std::uint64_t reached() const { return m_reached; }
+    // Positions expanded, the last run's (counted a block at a time), where
+    // SetCountExpanded asked for it.
+    std::uint64_t expanded() const { return m_expanded; }
     std::uint64_t peakBytes() const { return m_peakBytes; }
     int threads() const { return m_threads; }
     const ExchangeTraffic& traffic() const { return m_ranks.traffic(); }
@@ -175,6 +213,8 @@ private:
     // seeds before `seed` being in already.
     void Search(const std::vector<Seed>& seeds, std::size_t seed, std::int32_t distance,
                 LayerBlocks& frontier, const std::vector<Position>& watch, bool toTheEnd);
+    // Touching over one thread's part of the layer.
+    Touch TouchingIn(const std::vector<std::uint64_t>& blocks, const LayeredSearch& other) const;
     // Expands a layer listing the given number of blocks, over the ranks too.
     void ExpandLayer(LayerBlocks& frontier, LayerBlocks& next, std::int32_t nextDistance,
                      std::size_t blocks, SearchThreads& threads);
@@ -185,6 +225,7 @@ private:
     RankAgreement m_ranks;
     BlockKernel m_kernel;
     std::uint64_t m_reached = 0;
+    std::uint64_t m_expanded = 0;
     std::uint64_t m_peakBytes = 0;
     std::function<bool(std::int32_t)> m_enough;
     std::function<std::uint64_t()> m_ask;
@@ -193,6 +234,11 @@ private:
     // While a run waits between two layers: the layer and its distance.
     const LayerBlocks* m_here = nullptr;
     std::int32_t m_hereDistance = 0;
+    // A run taken a layer at a time: its layer, the next and its threads.
+    LayerBlocks m_stepFrontier;
+    LayerBlocks m_stepNext;
+    std::int32_t m_stepDistance = 0;
+    std::unique_ptr<SearchThreads> m_stepThreads;
 };
 
 }  // namespace pz::solver

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,7 +21,19 @@ struct SearchProgress {
     double seconds = 0;       // of the search that ended
     double secondsLeft = -1;  // estimated for the whole solve; -1: not yet known
     std::string note;         // "layer 1705 written to the checkpoint", ...
+    // At a search's end, SpaceShare of the positions reached and expanded so
+    // far (-1: not said, or not counted).
+    double reachedShare = -1;
+    double expandedShare = -1;
 };
+
+// A count of positions of n disks against the 2 * 4^(n - 1) of the two
+// halves of the space the second phase searches: what a proof that expanded
+// them all would take.
+inline double SpaceShare(int n, std::uint64_t positions) {
+    if (n <= 0) return 0;
+    return static_cast<double>(positions) / std::ldexp(2.0, 2 * (n - 1));
+}
 
 class ProgressEstimate {
 public:

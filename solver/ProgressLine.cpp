@@ -33,6 +33,17 @@ std::string ProgressLine::Status(const SearchProgress& p) {
     return text + (text.empty() ? "" : ", ") + TimeLeft(p.secondsLeft);
 }
 
+std::string ProgressLine::SharesOfSpace(double reached, double expanded) {
+    char text[96];
+    if (expanded < 0) {
+        std::snprintf(text, sizeof text, "%.3f of the space reached", reached);
+    } else {
+        std::snprintf(text, sizeof text, "%.3f of the space reached, %.3f expanded by blocks",
+                      reached, expanded);
+    }
+    return text;
+}
+
 void ProgressLine::Line(const std::string& text) {
     if (m_open) std::fputs("\r\033[K", m_out);
     m_open = false;
@@ -51,8 +62,12 @@ void ProgressLine::Tell(const SearchProgress& p) {
         } else if (p.seconds >= 1) {  // the long runs' searches, not every small one's
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.1f s", p.seconds);
-            Line(p.where + ": " + seconds + (m_memory ? ", " + m_memory() + " so far" : "") + ", " +
-                 TimeLeft(p.secondsLeft));
+            char share[64] = "";
+            if (p.reachedShare >= 0)
+                std::snprintf(share, sizeof share, ", %s",
+                              SharesOfSpace(p.reachedShare, p.expandedShare).c_str());
+            Line(p.where + ": " + seconds + (m_memory ? ", " + m_memory() + " so far" : "") +
+                 share + ", " + TimeLeft(p.secondsLeft));
         }
         return;
     }

@@ -31,6 +31,11 @@ public:
     static std::string Status(const SearchProgress& p);
     // "about 3 h 20 min left", "about 40 s left", "time left not known yet"
     static std::string TimeLeft(double seconds);
+    // "0.434 of the space reached, 2.222 expanded by blocks": shares of
+    // 2 * 4^(n - 1) (SpaceShare); a block expands its positions of the
+    // layer's residue, some of them again, three or six layers on. Without
+    // the second (below 0, not counted), only the first.
+    static std::string SharesOfSpace(double reached, double expanded);
 
     static constexpr double kTerminalEvery = 0.5;
     static constexpr double kPlainEvery = 60;

@@ -23,9 +23,11 @@ struct SearchContext {
     const ExactOptions options;  // as the solve was given them
     ResultStore results;
     ProgressEstimate progress;
-    // Of the searches run here: the most memory one took, the positions reached.
+    // Of the searches run here: the most memory one took, the positions
+    // reached and those expanded.
     std::uint64_t peakBytes = 0;
     std::uint64_t positions = 0;
+    std::uint64_t expanded = 0;
 };
 
 }  // namespace pz::solver

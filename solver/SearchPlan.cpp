@@ -75,6 +75,14 @@ std::vector<std::string> PlanLines(const Plan& plan, const Room& room, int threa
     std::vector<std::string> lines{PlanSummary(plan, room)};
     const int n = plan.costs.n;
     const double hours = EstimatedSeconds(n, plan.depth, threads) / 3600;
+    // The holders that meet in the middle so far (WholeSpace::meets); pz-solve
+    // asks for slices with a checkpoint directory.
+    if (plan.method == Method::WholeSpace && plan.costs.ranks <= 1) {
+        lines.emplace_back(
+            "pass 1 to half the known solution's count, then the second phase searched from both "
+            "ends until they meet (by slices or over several processes the second phase is "
+            "searched whole)");
+    }
     if (plan.method == Method::Sliced && hours >= 0.1) {
         char line[200];
         std::snprintf(line, sizeof line,

@@ -13,8 +13,10 @@
 // search.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "solver/LockStepMeeting.h"
 #include "solver/SearchContext.h"
 #include "solver/SearchSpec.h"
 
@@ -32,6 +34,12 @@ public:
                                        const std::vector<WalkTarget>& targets) = 0;
     // How many times this holder cuts its space into slices.
     virtual int depth() const = 0;
+    // The meeting in the middle of the second phase (LockStepMeeting.h),
+    // where this holder searches that way: so far only the whole space over
+    // one process, without checkpoints. Nothing when it does not, or when the
+    // searches do not meet by spec.last; meets() says which.
+    virtual bool meets() const { return false; }
+    virtual std::optional<MeetingFound> Meet(const MeetingSpec&) { return std::nullopt; }
     // Once the result of spec is kept: what its run left behind may go.
     virtual void AfterSaved(const SearchSpec&) {}
 

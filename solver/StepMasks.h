@@ -67,6 +67,24 @@ struct BlockMasks {
     std::uint64_t pair[4];
 };
 
+// How many positions a block's masks hold (at most 256), by steps of plain
+// arithmetic: no call where the processor has no bit count of its own, and
+// once a block, beside the hundreds of operations of its expansion.
+inline std::uint64_t CountPositions(const BlockMasks& m) {
+    constexpr std::uint64_t k1 = 0x5555555555555555, k2 = 0x3333333333333333;
+    constexpr std::uint64_t k4 = 0x0F0F0F0F0F0F0F0F, k8 = 0x00FF00FF00FF00FF;
+    std::uint64_t nibbles[4];
+    for (int p = 0; p < 4; ++p) {
+        const std::uint64_t x = m.pair[p] - ((m.pair[p] >> 1) & k1);
+        nibbles[p] = (x & k2) + ((x >> 2) & k2);  // up to 4 a nibble
+    }
+    const std::uint64_t a = nibbles[0] + nibbles[1];  // up to 8 a nibble
+    const std::uint64_t b = nibbles[2] + nibbles[3];
+    const std::uint64_t bytes = (a & k4) + ((a >> 4) & k4) + (b & k4) + ((b >> 4) & k4);
+    const std::uint64_t halves = (bytes & k8) + ((bytes >> 8) & k8);  // up to 256 a half-word
+    return (halves * 0x0001000100010001) >> 48;
+}
+
 inline std::uint64_t InsideSteps(std::uint64_t mask) {
     return ((mask & kUp[0]) << 1) | ((mask & kDown[0]) >> 1) | ((mask & kUp[1]) << 4) |
            ((mask & kDown[1]) >> 4) | ((mask & kUp[2]) << 16) | ((mask & kDown[2]) >> 16);

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "solver/Checkpoint.h"
+#include "solver/GoalSetBounds.h"
 #include "solver/HopPlanner.h"
 #include "solver/LayeredSearch.h"
 #include "solver/SearchSpace.h"
@@ -34,6 +36,11 @@ std::vector<Position> Mirrored(std::vector<Position> path, int k) {
 
 int ClampDepth(int n, int depth) { return std::clamp(depth, 0, std::max(0, n - 1)); }
 
+// The largest group of the bounds that prune pass 1 before the meeting: its
+// table is searched in about 30 ns a position on one core, so it stays well
+// below the space it prunes (4^12 positions: about half a second).
+int PruneWidest(int k) { return std::clamp(k - 3, 1, 12); }
+
 // The three passes over one holder of the space of the k = n - 1 smaller disks.
 class ThreePasses {
 public:
@@ -54,17 +61,59 @@ public:
         result.n = m_n;
         result.stats.threads = m_search.threads();
         result.stats.depth = m_depth;
-        PassToA();
-        PassToB();
+        if (!Meet()) {
+            PassToA();
+            PassToB();
+        }
         result.minimum = 3 + m_best;
-        if (m_context.options.withMoves) result.moves = WayBack();
+        if (m_context.options.withMoves) result.moves = m_meeting ? WayBackFromMeeting() : WayBack();
         result.stats.peakBytes = m_context.peakBytes;
         result.stats.positions = m_context.positions;
+        result.stats.expanded = m_context.expanded;
+        result.stats.met = m_meeting.has_value();
         result.stats.traffic = m_search.traffic();
         return result;
     }
 
 private:
+    // Where the holder searches that way and a known solution bounds the
+    // search: pass 1 to R - 1, R half the bound rounded up, then the meeting
+    // of the second phase (LockStepMeeting.h). A meeting above the bound
+    // proves nothing, nor does none: then the passes below run as before.
+    bool Meet() {
+        if (!m_context.options.meet || !Bounded() || !m_space->meets()) return false;
+        const auto r = static_cast<std::int32_t>((m_context.options.upperBound + 1) / 2);
+        m_toA.name = "pass1-meet";
+        // Counted where the search meets: the share of the space it proves by.
+        m_search.SetCountExpanded(true);
+        m_search.SetEnough([r](std::int32_t layer) { return layer >= r - 1; });
+        // Only the positions on a way to some A within R - 1 matter: a block
+        // whose least bound to the A is beyond the layers left is passed over.
+        m_search.SetPrune(GoalSetBounds(m_k, kRightPegs, PruneWidest(m_k)).BlockLeast(), r - 1);
+        m_context.progress.levels = {{"pass 1", 0, 0}};
+        m_distanceToA = std::move(m_space->SearchOrLoad(m_context, m_toA).front());
+        m_search.SetPrune({}, 0);
+        m_search.SetEnough({});
+        m_context.progress.levels = {{"the meeting", 0, 0}};
+        m_meeting = m_space->Meet({kRightPegs, m_distanceToA, kEndPegs, r, {}});
+        if (m_meeting && 3 + m_meeting->sum <= m_context.options.upperBound) {
+            m_best = m_meeting->sum;
+            return true;
+        }
+        m_meeting.reset();
+        m_toA.name = "pass1";
+        return false;
+    }
+
+    // The way back from the meeting's two A to the start.
+    std::vector<Move> WayBackFromMeeting() {
+        m_context.progress.wayBack = true;
+        m_context.progress.levels = {{"the way back from A", 0, 0}};
+        const std::vector<Path> toStart =
+            m_space->WalkBack(m_toA, {m_meeting->a1, m_meeting->a2});
+        return JoinPaths(m_n, toStart[0], m_meeting->fromB, m_meeting->fromMirrorB, toStart[1]);
+    }
+
     // Pass 1: from the start to every position A on pegs 2 and 3. F(B) >=
     // d(start, A) for the A it comes from, and F(mirror B) is at least the
     // distance of the nearest A; so past upperBound - 3 - that distance no A
@@ -160,6 +209,7 @@ private:
     Distances m_f;
     std::int64_t m_best = -1;
     std::uint64_t m_bestMask = 0;
+    std::optional<MeetingFound> m_meeting;
 };
 
 }  // namespace
@@ -221,6 +271,13 @@ std::uint64_t ExactSearchBytes(int n, int depth, int ranks) {
     for (int level = 0; level < depth; ++level) {
         const std::uint64_t twoPeg = std::uint64_t{1} << (k - level);
         bytes += twoPeg * (7 * 4 * sizeof(std::int32_t) / 2 + 8 * sizeof(std::int32_t));
+    }
+    // Held whole by one process, the meeting's search from the goal has an
+    // engine of its own (its tables are not kept).
+    // So do the bounds that prune pass 1, with a byte a block.
+    if (depth == 0 && ranks <= 1) {
+        bytes += LayeredSearch::PlannedBytes(k, 0) + GoalSetBounds::PlannedBytes(k, PruneWidest(k)) +
+                 LayeredSearch::BlockCount(k);
     }
     // The passes' own: the start, the distances to A, F.
     return bytes + (std::uint64_t{1} << k) * 3 * sizeof(std::int32_t);

@@ -87,6 +87,7 @@ std::vector<LayeredSearch::Seed> WholeSpace::Seeds(const SearchSpec& spec) const
 void WholeSpace::Account() {
     m_context.peakBytes = std::max(m_context.peakBytes, m_search.peakBytes());
     m_context.positions += m_search.reached();
+    m_context.expanded += m_search.expanded();
 }
 
 std::vector<Distances> WholeSpace::Search(const SearchSpec& spec) {
@@ -96,12 +97,51 @@ std::vector<Distances> WholeSpace::Search(const SearchSpec& spec) {
     for (std::size_t i = 0; i < spec.keep.size(); ++i)
         result.push_back(m_search.TwoPegDistances(static_cast<int>(i)));
     m_marksOf = spec.name;
+    TellDone(started);
+    return result;
+}
+
+void WholeSpace::TellDone(std::chrono::steady_clock::time_point started) {
     m_context.progress.doneSearches += 1;
     SearchProgress p;
     p.finished = true;
     p.seconds = SecondsSince(started);
+    p.reachedShare = SpaceShare(m_context.n, m_context.positions);
+    p.expandedShare = m_context.expanded > 0 ? SpaceShare(m_context.n, m_context.expanded) : -1;
     m_context.progress.Tell(p);
-    return result;
+}
+
+bool WholeSpace::meets() const {
+    // The meeting's layers are not written yet: a run that may stop and
+    // resume, or one over several ranks, searches as before.
+    return !m_context.results.checkpoints() && m_context.ranks() == 1;
+}
+
+std::optional<MeetingFound> WholeSpace::Meet(const MeetingSpec& spec) {
+    if (!meets()) return std::nullopt;
+    const auto started = std::chrono::steady_clock::now();
+    m_context.progress.searchStarted = started;
+    // The forward search takes this engine's marks, the one from the goal a
+    // second engine's of as many disks.
+    m_marksOf.clear();
+    LayeredSearch goal(m_k, m_search.threads());
+    goal.SetCountExpanded(true);
+    bool stopped = false;
+    MeetingSpec asked = spec;
+    asked.stop = [&](std::int32_t layer) {
+        SearchProgress p;
+        p.layer = layer;
+        m_context.progress.Tell(p);
+        stopped = m_context.options.stop && m_context.options.stop();
+        return stopped;
+    };
+    std::optional<MeetingFound> found = MeetInLockStep(m_k, m_search, goal, asked);
+    if (stopped) throw SearchStopped("stopped in " + m_context.progress.Where());
+    m_context.peakBytes = std::max(m_context.peakBytes, m_search.peakBytes() + goal.peakBytes());
+    m_context.positions += m_search.reached() + goal.reached();
+    m_context.expanded += m_search.expanded() + goal.expanded();
+    TellDone(started);
+    return found;
 }
 
 std::string WholeSpace::LayerFile(const std::string& name) const {

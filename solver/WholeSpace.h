@@ -17,6 +17,7 @@
 // write and read; it passes them on to the others.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ public:
                                const std::vector<WalkTarget>& targets) override;
     int depth() const override { return 0; }
     void AfterSaved(const SearchSpec& spec) override;
+    bool meets() const override;
+    std::optional<MeetingFound> Meet(const MeetingSpec& spec) override;
 
 private:
     // Runs the search of spec (watching targets, for a way back) to its end,
@@ -67,6 +70,8 @@ private:
                   const std::vector<Path>& paths);
     std::vector<LayeredSearch::Seed> Seeds(const SearchSpec& spec) const;
     void Account();
+    // A search of the solve done, its time and the shares of the space so far told.
+    void TellDone(std::chrono::steady_clock::time_point started);
 
     int m_k;
     LayeredSearch& m_search;

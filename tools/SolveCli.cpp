@@ -241,9 +241,13 @@ std::vector<Move> SolveCommand::FindMoves(const Plan& plan, const Room& room,
     std::string how = solver::SpaceName(plan);
     if (!how.empty()) how = " " + how;
     if (m_mpi != nullptr) how += " over " + solver::ProcessCount(ranks());
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "the proven minimum (exact search%s, %.2f s, %s)", how.c_str(),
-                  s.stats.seconds, solver::Bytes(s.stats.peakBytes).c_str());
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "the proven minimum (exact search%s, %.2f s, %s, %s)", how.c_str(),
+                  s.stats.seconds, solver::Bytes(s.stats.peakBytes).c_str(),
+                  solver::ProgressLine::SharesOfSpace(solver::SpaceShare(n, s.stats.positions),
+                                                      s.stats.met ? solver::SpaceShare(n, s.stats.expanded) : -1.0)
+                      .c_str());
     kind = buf;
     return std::move(s.moves);
 }

@@ -3,13 +3,16 @@
 // distance per position, the same frontier lists. Each reports positions per
 // second and bytes per position; compare the two rows of one n. And one
 // search as a slice of a larger space searches: seeded at every position on
-// one peg pair at once, at many distances, keeping two other pairs.
+// one peg pair at once, at many distances, keeping two other pairs. And the
+// table of a goal-set bound, one byte a position, beside the pass over as
+// many positions (GoalSetTable/d beside LayeredPass/d+1/1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "solver/GoalSetBounds.h"
 #include "solver/LayeredSearch.h"
 #include "solver/Position.h"
 
@@ -114,6 +117,17 @@ void BM_SliceSearchOrder(benchmark::State& state) {
     TimeSliceSearch(state, search);
 }
 
+// Argument: the disks of the table (4^d positions); searched once a solve.
+void BM_GoalSetTable(benchmark::State& state) {
+    const int disks = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> table =
+            pz::solver::GoalSetBounds::DistanceTable(disks, {2, 3});
+        benchmark::DoNotOptimize(table.data());
+    }
+    SetCounters(state, std::uint64_t{1} << (2 * disks), std::uint64_t{1} << (2 * disks));
+}
+
 BENCHMARK(BM_PlainPass)
     ->Arg(13)
     ->Arg(15)
@@ -126,6 +140,12 @@ BENCHMARK(BM_LayeredPass)
     ->Args({13, 1})
     ->Args({15, 0})
     ->Args({15, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK(BM_GoalSetTable)
+    ->Arg(12)
+    ->Arg(14)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ExpectReplays.h"
 #include "Files.h"
 #include "engine/PuzzleState.h"
 #include "solver/Checkpoint.h"
@@ -84,15 +85,6 @@ std::vector<int> PlainDistances(int k, const std::vector<LayeredSearch::Seed>& s
     return dist;
 }
 
-void ExpectReplays(int n, const ExactSolution& s) {
-    engine::PuzzleState play;
-    play.InitTables();
-    const Replay r = ReplayMoves(play, n, s.moves);
-    EXPECT_TRUE(r.legal) << r.problem;
-    EXPECT_TRUE(r.solved);
-    EXPECT_EQ(r.total, s.minimum);
-}
-
 // SolveExact on every rank with these options and that rank's exchange.
 std::vector<ExactSolution> SolveOnRanks(int ranks, int n, const ExactOptions& options) {
     std::vector<ExactSolution> results(static_cast<std::size_t>(ranks));
@@ -148,6 +140,9 @@ TEST(DistributedSearch, AKnownSolutionEndsThePassesAfterTheLayerOneProcessEndsTh
         ExactOptions options;
         options.threads = 1;
         options.upperBound = HopCost(n);
+        // Over several ranks the passes do not meet in the middle yet: the
+        // one process searches as they do.
+        options.meet = false;
         const ExactSolution single = SolveExact(n, options);
         for (const int ranks : {2, 3}) {
             SCOPED_TRACE(::testing::Message() << "n=" << n << ", " << ranks << " ranks");

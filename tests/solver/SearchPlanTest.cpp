@@ -240,13 +240,22 @@ TEST(SearchPlan, OnlyDiskLacksWhereTheMemoryFitsAndTheCheckpointsDoNot) {
     }
 }
 
-// Before a search: the summary, and for a long search by slices what it
-// will take in searches and hours.
+// Before a search: the summary; over the whole space of one process, that
+// the second phase meets in the middle; and for a long search by slices what
+// it will take in searches and hours.
 TEST(SearchPlan, PlanLinesAddTheHoursOfALongSearchBySlices) {
     const Room room = RoomOf(64 * kGiB, 64 * kGiB);
     const Plan whole = ChoosePlan(CostsFor({16, 0, "", -1}), room);
     ASSERT_EQ(whole.method, Method::WholeSpace);
-    EXPECT_EQ(PlanLines(whole, room, 2), std::vector<std::string>{PlanSummary(whole, room)});
+    const std::vector<std::string> wholeLines = PlanLines(whole, room, 2);
+    ASSERT_EQ(wholeLines.size(), 2u);
+    EXPECT_EQ(wholeLines[0], PlanSummary(whole, room));
+    EXPECT_NE(wholeLines[1].find("searched from both ends until they meet"), std::string::npos)
+        << wholeLines[1];
+    const Plan overRanks = ChoosePlan(CostsFor({16, 3, "", -1}), room);
+    ASSERT_EQ(overRanks.method, Method::WholeSpace);
+    EXPECT_EQ(PlanLines(overRanks, room, 2),
+              std::vector<std::string>{PlanSummary(overRanks, room)});
     const Plan shortSliced = ChoosePlan(CostsFor({8, 0, "", 1}), room);
     ASSERT_EQ(shortSliced.method, Method::Sliced);
     EXPECT_EQ(PlanLines(shortSliced, room, 2).size(), 1u);
