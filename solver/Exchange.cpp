@@ -6,6 +6,22 @@
 
 namespace pz::solver {
 
+std::string EveryFailure(Exchange& exchange, const std::string& mine) {
+    const auto* bytes = reinterpret_cast<const std::byte*>(mine.data());
+    const Exchange::Buffer text(bytes, bytes + mine.size());
+    const std::vector<Exchange::Buffer> all = exchange.AllToAll(
+        std::vector<Exchange::Buffer>(static_cast<std::size_t>(exchange.size()), text));
+    std::string told;
+    for (int r = 0; r < exchange.size(); ++r) {
+        const Exchange::Buffer& b = all[static_cast<std::size_t>(r)];
+        if (b.empty()) continue;
+        if (!told.empty()) told += "; ";
+        told += exchange.where(r) + ": " +
+                std::string(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    return told;
+}
+
 class InProcessGroup::Member final : public Exchange {
 public:
     Member(InProcessGroup& group, int rank) : m_group(group), m_rank(rank) {}

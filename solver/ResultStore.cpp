@@ -43,12 +43,9 @@ void ResultStore::AllOrNone(const std::function<void()>& write) const {
     } catch (const CheckpointError& e) {
         failure = e.what();
     }
-    std::uint64_t failures = failure.empty() ? 0 : 1;
-    m_exchange->AllReduceSum({&failures, 1});
-    if (!failure.empty()) throw CheckpointError(failure);
-    if (failures > 0)
-        throw CheckpointError(
-            "another process could not write its checkpoint (its message says why)");
+    // Only the first process speaks: it says every process's reason.
+    const std::string told = EveryFailure(*m_exchange, failure);
+    if (!told.empty()) throw CheckpointError(told);
 }
 
 bool ResultStore::Load(const SearchSpec& spec, int disks, std::vector<Distances>& out) {

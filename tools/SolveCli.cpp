@@ -51,6 +51,43 @@ std::atomic<bool> g_stop{false};
 
 void OnStopSignal(int) { g_stop.store(true); }
 
+// The standard error a process other than the first was started with: the
+// launcher forwards it where it can, for what that process alone knows.
+int g_ownStderr = -1;
+
+// Said on standard error by the first process, and by any other on the one
+// it was started with.
+void SayEverywhere(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    if (g_ownStderr >= 0) {
+        const ssize_t written = ::write(g_ownStderr, text.data(), text.size());
+        (void)written;
+    }
+}
+
+bool MakeCheckpointDirectory(const std::string& dir) {
+    return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// Under mpirun every process makes its DIR (each host may have its own);
+// all learn of any that could not, so that none waits for it, and the
+// first says which host and why.
+bool AgreeOnCheckpointDirectory(solver::MpiSession& mpi, const std::string& dir) {
+    std::string failure;
+    if (!dir.empty() && !MakeCheckpointDirectory(dir))
+        failure = "cannot make the checkpoint directory " + dir + ": " + std::strerror(errno);
+    try {
+        const std::string told = solver::EveryFailure(mpi.exchange(), failure);
+        if (told.empty()) return true;
+        std::fprintf(stderr, "pz-solve: %s\n", told.c_str());
+    } catch (const solver::PeerLost& e) {
+        SayEverywhere("pz-solve: the job ends (status " + std::to_string(tools::kPeerLost) + "): " +
+                      e.what() + "\n");
+        mpi.Leave(tools::kPeerLost);
+    }
+    return false;
+}
+
 void CatchStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
@@ -112,7 +149,9 @@ solver::ExactSolution SolveCommand::Search(const Plan& plan) const {
     options.threads = m_options.threads;
     if (m_mpi != nullptr) options.exchange = &m_mpi->exchange();
     options.checkpointDir = m_options.checkpoint;
-    if (m_options.checkpointEvery > 0) options.layerEverySeconds = m_options.checkpointEvery * 60.0;
+    options.layerEverySeconds = (m_options.checkpointEvery > 0 ? m_options.checkpointEvery
+                                                               : tools::kDefaultCheckpointMinutes) *
+                                60.0;
     options.stop = [] { return g_stop.load(); };
     std::optional<solver::ProgressLine> line;
     if (!m_options.quiet) {
@@ -298,7 +337,21 @@ int SolveCommand::Run() const {
                          "one's last layer are kept in %s: the same command resumes from there\n",
                          m_options.checkpoint.c_str());
         }
+        if (m_mpi != nullptr)
+            std::fprintf(stderr, "pz-solve: every process stopped with status %d\n",
+                         tools::kStopped);
         return tools::kStopped;
+    } catch (const solver::PeerLost& e) {
+        // The orderly end would wait for the lost process: this one leaves.
+        const std::string kept =
+            m_options.checkpoint.empty()
+                ? "nothing was kept (no --checkpoint)"
+                : "what " + m_options.checkpoint +
+                      " holds (the completed searches' results, and the last layer state "
+                      "written, if any) lets the same command resume once every host is back";
+        SayEverywhere("pz-solve: the job ends (status " + std::to_string(tools::kPeerLost) +
+                      "): " + e.what() + "; " + kept + "\n");
+        m_mpi->Leave(tools::kPeerLost);
     } catch (const solver::CheckpointError& e) {
         std::fprintf(stderr, "pz-solve: %s\n", e.what());
         return tools::kFileNotWritten;
@@ -329,6 +382,7 @@ std::unique_ptr<solver::MpiSession> JoinJob(int& argc, char**& argv) {
     try {
         std::unique_ptr<solver::MpiSession> mpi = solver::JoinMpiIfLaunched(argc, argv);
         if (mpi != nullptr && mpi->exchange().rank() != 0) {
+            g_ownStderr = ::dup(STDERR_FILENO);
             // Only the first process speaks; the others run the same commands.
             if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
                 mpi->Abort(tools::kOutputNotWritten);
@@ -352,10 +406,14 @@ int main(int argc, char** argv) {
     tools::SolveOptions o;
     if (const std::optional<int> status = tools::ReadSolveOptions(args, o))
         return *status;
-    if (!o.checkpoint.empty() && ::mkdir(o.checkpoint.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (mpi == nullptr && !o.checkpoint.empty() && !MakeCheckpointDirectory(o.checkpoint)) {
         std::fprintf(stderr, "pz-solve: cannot make the checkpoint directory %s: %s\n",
                      o.checkpoint.c_str(), std::strerror(errno));
         return tools::kFileNotWritten;
+    }
+    if (mpi != nullptr) {
+        mpi->LimitWaits(o.peerTimeout, [] { return g_stop.load(); });
+        if (!AgreeOnCheckpointDirectory(*mpi, o.checkpoint)) return tools::kFileNotWritten;
     }
     const int status = SolveCommand(o, mpi.get()).Run();
     // A solution cut short on a full disk must not pass for the whole one;

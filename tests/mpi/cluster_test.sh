@@ -145,7 +145,8 @@ case_lost_link() {
   host_link h1 down
   local started=$SECONDS
   wait_job $((timeout_s + 60))
-  [ "$status" -ne 124 ] || fail "the job still ran $((SECONDS - started)) s after h1's link went down"
+  [ "$status" -ne 124 ] ||
+    fail "the job still ran $((SECONDS - started)) s after h1's link went down: $(tail -n 3 "$err")"
   grep -q "h1" "$err" || fail "the unreachable host h1 is not named: $(tail -n 3 "$err")"
   local i
   for ((i = 0; i < 300; i++)); do

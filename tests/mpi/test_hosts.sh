@@ -9,7 +9,9 @@
 #                         scratch directory WORK/hosts/HOST at WORK/scratch
 #   host_link HOST up|down  plugs or unplugs HOST's cable
 #   mpi_on HOST...        prints the mpirun options that launch on those
-#                         hosts, in that order, over TCP on the bridge only
+#                         hosts, in that order, over TCP on the bridge only,
+#                         mpirun and its daemons noticing a lost host within
+#                         about 20 s (Open MPI's default: 8 minutes)
 #   hosts_down            ends what runs on the hosts and removes them
 #                         (the caller's exit trap calls it)
 #
@@ -103,6 +105,7 @@ mpi_on() {
   echo --allow-run-as-root --hostfile "$file" -np "$#" --map-by node \
     --mca plm_rsh_agent "$hosts_work/enter" --mca plm_rsh_no_tree_spawn 1 \
     --mca pml ob1 --mca btl tcp,self \
+    --mca oob_tcp_keepalive_time 5 --mca oob_tcp_keepalive_intvl 5 --mca oob_tcp_keepalive_probes 3 \
     --mca btl_tcp_if_include "$hosts_net.0/24" --mca oob_tcp_if_include "$hosts_net.0/24"
 }
 
