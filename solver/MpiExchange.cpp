@@ -209,11 +209,6 @@ public:
         m_exchange.LimitWaits(seconds, std::move(stopped));
     }
     std::string host() const override { return m_exchange.host(m_exchange.rank()); }
-    [[noreturn]] void Leave(int status) override {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(status);
-    }
 
 private:
     MpiExchange m_exchange;

@@ -25,9 +25,6 @@ public:
     virtual void LimitWaits(double seconds, std::function<bool()> stopped) = 0;
     // The host this process runs on, as MPI names it.
     virtual std::string host() const = 0;
-    // Leaves the job without the orderly end, which would wait for every
-    // other process: after PeerLost.
-    [[noreturn]] virtual void Leave(int status) = 0;
 };
 
 inline constexpr double kDefaultPeerTimeout = 300;  // seconds

@@ -33,6 +33,7 @@
 #include "solver/MpiSession.h"
 #include "tools/ArgumentReader.h"
 #include "tools/SolveHelp.h"
+#include "tools/SolveJob.h"
 #include "tools/SolveOptions.h"
 #include "tools/SolveRecord.h"
 
@@ -50,43 +51,6 @@ using solver::Room;
 std::atomic<bool> g_stop{false};
 
 void OnStopSignal(int) { g_stop.store(true); }
-
-// The standard error a process other than the first was started with: the
-// launcher forwards it where it can, for what that process alone knows.
-int g_ownStderr = -1;
-
-// Said on standard error by the first process, and by any other on the one
-// it was started with.
-void SayEverywhere(const std::string& text) {
-    std::fputs(text.c_str(), stderr);
-    if (g_ownStderr >= 0) {
-        const ssize_t written = ::write(g_ownStderr, text.data(), text.size());
-        (void)written;
-    }
-}
-
-bool MakeCheckpointDirectory(const std::string& dir) {
-    return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
-// Under mpirun every process makes its DIR (each host may have its own);
-// all learn of any that could not, so that none waits for it, and the
-// first says which host and why.
-bool AgreeOnCheckpointDirectory(solver::MpiSession& mpi, const std::string& dir) {
-    std::string failure;
-    if (!dir.empty() && !MakeCheckpointDirectory(dir))
-        failure = "cannot make the checkpoint directory " + dir + ": " + std::strerror(errno);
-    try {
-        const std::string told = solver::EveryFailure(mpi.exchange(), failure);
-        if (told.empty()) return true;
-        std::fprintf(stderr, "pz-solve: %s\n", told.c_str());
-    } catch (const solver::PeerLost& e) {
-        SayEverywhere("pz-solve: the job ends (status " + std::to_string(tools::kPeerLost) + "): " +
-                      e.what() + "\n");
-        mpi.Leave(tools::kPeerLost);
-    }
-    return false;
-}
 
 void CatchStopSignals() {
     struct sigaction action {};
@@ -342,16 +306,13 @@ int SolveCommand::Run() const {
                          tools::kStopped);
         return tools::kStopped;
     } catch (const solver::PeerLost& e) {
-        // The orderly end would wait for the lost process: this one leaves.
         const std::string kept =
             m_options.checkpoint.empty()
                 ? "nothing was kept (no --checkpoint)"
                 : "what " + m_options.checkpoint +
                       " holds (the completed searches' results, and the last layer state "
                       "written, if any) lets the same command resume once every host is back";
-        SayEverywhere("pz-solve: the job ends (status " + std::to_string(tools::kPeerLost) +
-                      "): " + e.what() + "; " + kept + "\n");
-        m_mpi->Leave(tools::kPeerLost);
+        tools::EndLostJob(std::string(e.what()) + "; " + kept);
     } catch (const solver::CheckpointError& e) {
         std::fprintf(stderr, "pz-solve: %s\n", e.what());
         return tools::kFileNotWritten;
@@ -377,27 +338,10 @@ int SolveCommand::Run() const {
     return tools::kNoMemory;
 }
 
-// Joins the launcher's job, if any; exits the program when it cannot.
-std::unique_ptr<solver::MpiSession> JoinJob(int& argc, char**& argv) {
-    try {
-        std::unique_ptr<solver::MpiSession> mpi = solver::JoinMpiIfLaunched(argc, argv);
-        if (mpi != nullptr && mpi->exchange().rank() != 0) {
-            g_ownStderr = ::dup(STDERR_FILENO);
-            // Only the first process speaks; the others run the same commands.
-            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-                mpi->Abort(tools::kOutputNotWritten);
-        }
-        return mpi;
-    } catch (const solver::MpiJobError& e) {
-        std::fprintf(stderr, "pz-solve: %s\n", e.what());
-        std::exit(tools::kUsageError);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::unique_ptr<solver::MpiSession> mpi = JoinJob(argc, argv);
+    const std::unique_ptr<solver::MpiSession> mpi = tools::JoinJob(argc, argv);
     tools::ArgumentReader args("pz-solve", argc, argv);
     if (args.HelpAsked()) {
         std::fputs(tools::SolveHelp().c_str(), stdout);
@@ -406,15 +350,8 @@ int main(int argc, char** argv) {
     tools::SolveOptions o;
     if (const std::optional<int> status = tools::ReadSolveOptions(args, o))
         return *status;
-    if (mpi == nullptr && !o.checkpoint.empty() && !MakeCheckpointDirectory(o.checkpoint)) {
-        std::fprintf(stderr, "pz-solve: cannot make the checkpoint directory %s: %s\n",
-                     o.checkpoint.c_str(), std::strerror(errno));
-        return tools::kFileNotWritten;
-    }
-    if (mpi != nullptr) {
-        mpi->LimitWaits(o.peerTimeout, [] { return g_stop.load(); });
-        if (!AgreeOnCheckpointDirectory(*mpi, o.checkpoint)) return tools::kFileNotWritten;
-    }
+    if (mpi != nullptr) mpi->LimitWaits(o.peerTimeout, [] { return g_stop.load(); });
+    if (!tools::MakeCheckpointDirectory(mpi.get(), o.checkpoint)) return tools::kFileNotWritten;
     const int status = SolveCommand(o, mpi.get()).Run();
     // A solution cut short on a full disk must not pass for the whole one;
     // told apart from a FILE that could not be written, which says so first.

@@ -137,7 +137,8 @@ case_moved_first_rank() {
 
 # One host's cable pulled during the search: the job ends within the
 # timeout and a minute, naming the host; every host's processes end; the
-# same command then resumes with the cable back.
+# same command then resumes with the cable back, from the completed results
+# and the last periodic layer state, if one was due.
 case_lost_link() {
   fresh "a lost link"
   launch h0 h0 h1 --
@@ -158,7 +159,7 @@ case_lost_link() {
   host_link h1 up
   launch h0 h0 h1 --
   wait_job 600
-  check_resumed layer
+  check_resumed any
 }
 
 # SIGINT to mpirun once a result is kept: Open MPI passes SIGTERM on and
