@@ -112,6 +112,17 @@ Exchange::Buffer BroadcastFromFirst(Exchange& exchange, Exchange::Buffer data) {
     return std::move(exchange.AllToAll(std::move(out)).front());
 }
 
+Exchange::Buffer BroadcastFromFirstHolder(Exchange& exchange, Exchange::Buffer data) {
+    std::uint64_t holder = data.empty() ? static_cast<std::uint64_t>(exchange.size())
+                                        : static_cast<std::uint64_t>(exchange.rank());
+    exchange.AllReduceMin({&holder, 1});
+    if (holder == static_cast<std::uint64_t>(exchange.size())) return {};
+    std::vector<Exchange::Buffer> out(static_cast<std::size_t>(exchange.size()));
+    if (holder == static_cast<std::uint64_t>(exchange.rank()))
+        for (Exchange::Buffer& b : out) b = data;
+    return std::move(exchange.AllToAll(std::move(out))[holder]);
+}
+
 Exchange& InProcessGroup::member(int rank) { return *m_members.at(static_cast<std::size_t>(rank)); }
 
 }  // namespace pz::solver

@@ -50,6 +50,9 @@ public:
 
 // What rank 0 gives, on every rank (the others' `data` is not used). Collective.
 Exchange::Buffer BroadcastFromFirst(Exchange& exchange, Exchange::Buffer data);
+// What the lowest rank whose `data` is not empty gives, on every rank; empty
+// when every rank's is. Collective.
+Exchange::Buffer BroadcastFromFirstHolder(Exchange& exchange, Exchange::Buffer data);
 
 // P ranks as P threads of this process, each with its own Exchange; each
 // thread must use only its own member.

@@ -43,6 +43,8 @@ public:
     MpiExchange() {
         Check(MPI_Comm_rank(MPI_COMM_WORLD, &m_rank), "MPI_Comm_rank");
         Check(MPI_Comm_size(MPI_COMM_WORLD, &m_size), "MPI_Comm_size");
+        m_part = m_rank;
+        for (int r = 0; r < m_size; ++r) m_rankOf.push_back(r);
         char name[MPI_MAX_PROCESSOR_NAME] = {};
         int length = 0;
         Check(MPI_Get_processor_name(name, &length), "MPI_Get_processor_name");
@@ -57,11 +59,19 @@ public:
         Check(MPI_Comm_get_attr(MPI_COMM_WORLD, MPI_TAG_UB, &upper, &found), "MPI_Comm_get_attr");
         m_tagLimit = found != 0 && upper != nullptr ? std::min(*upper, 1 << 20) : 32767;
     }
-    int rank() const override { return m_rank; }
+    // The part of the space this process holds: its rank in the job
+    // unless TakeParts dealt the parts otherwise.
+    int rank() const override { return m_part; }
     int size() const override { return m_size; }
+    int launchRank() const { return m_rank; }
     const std::string& host(int rank) const { return m_hosts[static_cast<std::size_t>(rank)]; }
-    std::string where(int rank) const override {
+    std::string where(int part) const override {
+        const int rank = m_rankOf[static_cast<std::size_t>(part)];
         return "process " + std::to_string(rank) + " on " + host(rank);
+    }
+    void TakeParts(const std::vector<int>& partOfRank) {
+        for (int r = 0; r < m_size; ++r) m_rankOf[static_cast<std::size_t>(partOfRank[r])] = r;
+        m_part = partOfRank[static_cast<std::size_t>(m_rank)];
     }
 
     void LimitWaits(double seconds, std::function<bool()> stopped) {
@@ -77,18 +87,18 @@ public:
         // number tells its messages from the next call's.
         m_tag = m_tag % m_tagLimit + 1;
         std::vector<Buffer> in(m_size);
-        in[m_rank] = std::move(out[m_rank]);
+        in[m_part] = std::move(out[m_part]);
         std::vector<MPI_Request> sends;
         for (int r = 0; r < m_size; ++r) {
-            if (r == m_rank) continue;
+            if (r == m_part) continue;
             sends.emplace_back();
-            Check(MPI_Isend(out[r].data(), IntCount(out[r].size()), MPI_BYTE, r, m_tag,
+            Check(MPI_Isend(out[r].data(), IntCount(out[r].size()), MPI_BYTE, m_rankOf[r], m_tag,
                             MPI_COMM_WORLD, &sends.back()),
                   "MPI_Isend");
         }
-        // Per peer: 0 not yet seen, 1 receiving, 2 received.
+        // Per peer, by its part: 0 not yet seen, 1 receiving, 2 received.
         std::vector<int> state(m_size, 0);
-        state[m_rank] = 2;
+        state[m_part] = 2;
         std::vector<MPI_Request> receives(m_size, MPI_REQUEST_NULL);
         const Clock::time_point start = Clock::now();
         long pause = 0;
@@ -99,7 +109,7 @@ public:
                     int seen = 0;
                     MPI_Message message;
                     MPI_Status status;
-                    Check(MPI_Improbe(r, m_tag, MPI_COMM_WORLD, &seen, &message, &status),
+                    Check(MPI_Improbe(m_rankOf[r], m_tag, MPI_COMM_WORLD, &seen, &message, &status),
                           "MPI_Improbe");
                     if (seen != 0) {
                         int count = 0;
@@ -146,9 +156,9 @@ private:
         const Buffer mine(bytes, bytes + values.size_bytes());
         const std::vector<Buffer> in = AllToAll(std::vector<Buffer>(m_size, mine));
         for (int r = 0; r < m_size; ++r) {
-            if (r == m_rank) continue;
+            if (r == m_part) continue;
             if (in[r].size() != values.size_bytes())
-                throw std::runtime_error("MPI: the processes reduce different counts");
+                throw std::invalid_argument("MPI: the processes reduce different counts");
             for (std::size_t i = 0; i < values.size(); ++i) {
                 std::uint64_t v = 0;
                 std::memcpy(&v, in[r].data() + i * sizeof v, sizeof v);
@@ -174,7 +184,7 @@ private:
         for (int r = 0; r < m_size; ++r) {
             if (state[r] == 2) continue;
             if (!who.empty()) who += ", ";
-            who += "process " + std::to_string(r) + " on " + host(r);
+            who += where(r);
         }
         if (who.empty()) who = "a process that did not take what this one sent";
         // The requests are left to MPI's end: cancelling a send to a host that
@@ -182,12 +192,14 @@ private:
         (void)sends;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.0f", waited);
-        throw PeerLost("no answer from " + who + " within " + seconds + " s (on " +
-                       host(m_rank) + ", process " + std::to_string(m_rank) + ")");
+        throw PeerLost("no answer from " + who + " within " + seconds + " s (said by " +
+                       where(m_part) + ")");
     }
 
-    int m_rank = 0;
+    int m_rank = 0;  // in the launcher's job
     int m_size = 1;
+    int m_part = 0;
+    std::vector<int> m_rankOf;  // by part
     int m_tag = 0;
     int m_tagLimit = 32767;
     std::vector<std::string> m_hosts;
@@ -208,7 +220,11 @@ public:
     void LimitWaits(double seconds, std::function<bool()> stopped) override {
         m_exchange.LimitWaits(seconds, std::move(stopped));
     }
-    std::string host() const override { return m_exchange.host(m_exchange.rank()); }
+    std::string host() const override { return m_exchange.host(m_exchange.launchRank()); }
+    bool first() const override { return m_exchange.launchRank() == 0; }
+    void TakeParts(const std::vector<int>& partOfRank) override {
+        m_exchange.TakeParts(partOfRank);
+    }
 
 private:
     MpiExchange m_exchange;

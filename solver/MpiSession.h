@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "solver/Exchange.h"
 
@@ -25,6 +26,12 @@ public:
     virtual void LimitWaits(double seconds, std::function<bool()> stopped) = 0;
     // The host this process runs on, as MPI names it.
     virtual std::string host() const = 0;
+    // The process the launcher started first: the one whose output is the job's.
+    virtual bool first() const = 0;
+    // Deals the parts of the space by partOfRank (the launcher's rank to
+    // the part it holds, from AgreeOnParts): exchange().rank() is this
+    // process's part from then on. The same call on every process.
+    virtual void TakeParts(const std::vector<int>& partOfRank) = 0;
 };
 
 inline constexpr double kDefaultPeerTimeout = 300;  // seconds

@@ -51,7 +51,7 @@ SearchCosts CostsFor(const PlanAsk& ask) {
     const int deepest = std::max(0, std::min(ask.n - 1, std::max(kDeepestChosen, ask.forcedDepth)));
     for (int depth = 0; depth <= deepest; ++depth) {
         c.bytes.push_back(ExactSearchBytes(ask.n, depth, ranks));
-        if (c.checkpoint) c.checkpointBytes.push_back(ExactCheckpointBytes(ask.n, depth));
+        if (c.checkpoint) c.checkpointBytes.push_back(ExactCheckpointBytes(ask.n, depth, ranks));
     }
     if (c.checkpoint) c.checkpointBytesHeld = CheckpointBytesHeld(ask.n, ask.checkpoint);
     return c;

@@ -8,6 +8,7 @@
 
 #include "solver/Checkpoint.h"
 #include "solver/HopPlanner.h"
+#include "solver/LayerState.h"
 #include "solver/LayeredSearch.h"
 #include "solver/SearchSpace.h"
 #include "solver/SpaceFactory.h"
@@ -226,7 +227,7 @@ std::uint64_t ExactSearchBytes(int n, int depth, int ranks) {
     return bytes + (std::uint64_t{1} << k) * 3 * sizeof(std::int32_t);
 }
 
-std::uint64_t ExactCheckpointBytes(int n, int depth) {
+std::uint64_t ExactCheckpointBytes(int n, int depth, int ranks) {
     if (n <= 1) return 0;
     const int k = n - 1;
     depth = ClampDepth(n, depth);
@@ -242,9 +243,16 @@ std::uint64_t ExactCheckpointBytes(int n, int depth) {
         searches *= 7;
     }
     // One search's layer state with six kept tables and every block listed,
-    // twice: the new one is written whole before it replaces the old.
+    // twice: the new one is written whole before it replaces the old. Over
+    // several ranks, this rank's share: the blocks and marks of the most
+    // parts one rank is dealt (every rank keeps every result).
+    const int cut = LayeredSearch::CutDisks(m, std::max(1, ranks));
+    const std::uint64_t parts = std::uint64_t{1} << (2 * cut);
+    const std::uint64_t most = (parts + static_cast<std::uint64_t>(std::max(1, ranks)) - 1) /
+                               static_cast<std::uint64_t>(std::max(1, ranks));
+    const std::uint64_t blocks = LayeredSearch::BlockCount(m) / parts * most;
     const std::uint64_t layer = kCheckpointHeaderLimit +
-                                LayeredSearch::StateBytes(m, 6, LayeredSearch::BlockCount(m)) +
+                                LayerStateBytes(m, 6, blocks, blocks * 8 * sizeof(std::uint64_t)) +
                                 sizeof(std::uint64_t);
     return results + 2 * layer;
 }

@@ -345,23 +345,25 @@ void WholeSpace::SaveWalk(const SearchSpec& spec, std::uint64_t targetPrint,
         .Add("spec", CheckpointHex(SpecFingerprint(spec)))
         .Add("targets", CheckpointHex(targetPrint))
         .Add("paths", static_cast<std::uint64_t>(paths.size()));
-    m_context.results.AllOrNone([&] {
-        if (m_context.rank() != 0) return;
-        CheckpointWriter file(m_context.results.FileOf(spec.name, ".walk"), h);
-        for (const Path& path : paths) {
-            const std::uint64_t length = path.size();
-            file.Write(&length, sizeof length);
-            file.Write(path.data(), path.size() * sizeof(Position));
-        }
-        file.Commit();
-    });
+    std::vector<Path> there;
+    m_context.results.SaveOnEvery(
+        [&] { return LoadWalk(spec, targetPrint, there); },
+        [&](const std::string& part) {
+            CheckpointWriter file(m_context.results.FileOf(spec.name, ".walk"), h, part);
+            for (const Path& path : paths) {
+                const std::uint64_t length = path.size();
+                file.Write(&length, sizeof length);
+                file.Write(path.data(), path.size() * sizeof(Position));
+            }
+            file.Commit();
+        });
     m_context.results.NoteSaved();
 }
 
 bool WholeSpace::LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrint,
                                 std::vector<Path>& paths) {
     if (m_context.ranks() == 1) return LoadWalk(spec, targetPrint, paths);
-    // The first process reads the ways back and passes them on: a count of
+    // Whichever process's DIR holds the ways back passes them on: a count of
     // paths, then each path's length and positions.
     Exchange::Buffer bytes;
     std::vector<Path> mine;
@@ -369,7 +371,7 @@ bool WholeSpace::LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrin
         const auto* b = static_cast<const std::byte*>(data);
         bytes.insert(bytes.end(), b, b + size);
     };
-    if (m_context.rank() == 0 && LoadWalk(spec, targetPrint, mine)) {
+    if (LoadWalk(spec, targetPrint, mine)) {
         const std::uint64_t count = mine.size();
         put(&count, sizeof count);
         for (const Path& path : mine) {
@@ -378,7 +380,7 @@ bool WholeSpace::LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrin
             put(path.data(), path.size() * sizeof(Position));
         }
     }
-    bytes = BroadcastFromFirst(*m_context.results.exchange(), std::move(bytes));
+    bytes = BroadcastFromFirstHolder(*m_context.results.exchange(), std::move(bytes));
     if (bytes.empty()) return false;
     std::size_t at = 0;
     auto take = [&bytes, &at](void* data, std::size_t size) {

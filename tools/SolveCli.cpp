@@ -101,7 +101,7 @@ private:
     Room AgreedRoom() const;
     Plan PlanFor(int n, const Room& room) const;
     int ranks() const { return m_mpi != nullptr ? m_mpi->exchange().size() : 1; }
-    bool firstProcess() const { return m_mpi == nullptr || m_mpi->exchange().rank() == 0; }
+    bool firstProcess() const { return m_mpi == nullptr || m_mpi->first(); }
 
     const tools::SolveOptions& m_options;
     solver::MpiSession* m_mpi;  // null: one process alone

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/JobSeats.h"
 #include "tools/SolveHelp.h"
 
 namespace pz::tools {
@@ -43,6 +44,10 @@ bool MakeCheckpointDirectory(solver::MpiSession* mpi, const std::string& dir) {
     if (mpi != nullptr) {
         try {
             failure = solver::EveryFailure(mpi->exchange(), failure);
+            if (failure.empty() && !dir.empty()) {
+                solver::Exchange& job = mpi->exchange();
+                mpi->TakeParts(solver::AgreeOnParts(job, solver::ShareHeldIn(dir, job.size())));
+            }
         } catch (const solver::PeerLost& e) {
             EndLostJob(e.what());
         }

@@ -17,7 +17,9 @@ std::unique_ptr<solver::MpiSession> JoinJob(int& argc, char**& argv);
 
 // Makes DIR on every process (each host may have its own); all learn of any
 // that could not, so that none waits for it, and the first says which host
-// and why. False when some process could not.
+// and why. False when some process could not. Under a launcher each process
+// then holds the part of the space whose layer-state share its DIR holds,
+// wherever the launcher started it (JobSeats.h).
 bool MakeCheckpointDirectory(solver::MpiSession* mpi, const std::string& dir);
 
 // Says why the job ends (status 13) on the first process's standard error

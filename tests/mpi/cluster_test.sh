@@ -131,7 +131,7 @@ case_moved_first_rank() {
   [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "the stopped job exited $status"
   grep -q "stopped by a signal" "$err" || fail "no stop told: $(tail -n 3 "$err")"
   launch h1 h1 h0 --
-  wait_job 600
+  wait_job 300
   check_resumed layer
 }
 
@@ -157,8 +157,11 @@ case_lost_link() {
   [ -z "$(solve_pids h1)" ] || fail "the cut-off host's pz-solve still runs"
   end_all
   host_link h1 up
+  # A daemon that cannot reach mpirun at its start leaves mpirun waiting:
+  # the link is given a moment to carry traffic again.
+  sleep 3
   launch h0 h0 h1 --
-  wait_job 600
+  wait_job 300
   check_resumed any
 }
 
@@ -175,7 +178,7 @@ case_stop_through_mpirun() {
   grep -q "stopped by a signal" "$err" || fail "no stop told: $(tail -n 3 "$err")"
   grep -q "status 9" "$err" || fail "pz-solve's status 9 is not told (mpirun exited $status)"
   launch h0 h0 h1 --
-  wait_job 600
+  wait_job 300
   check_resumed layer
 }
 
@@ -189,7 +192,7 @@ case_killed_rank() {
   wait_job 60
   [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "the job with a killed rank exited $status"
   launch h0 h0 h1 --
-  wait_job 600
+  wait_job 300
   check_resumed any
 }
 
