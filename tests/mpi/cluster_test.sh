@@ -61,6 +61,20 @@ launch() {
   job=$!
 }
 
+# Sends SIGNAL to the processes named COMMAND (pz-solve by default) on HOST.
+signal_on() {
+  local pid
+  for pid in $(solve_pids "$2" "${3:-pz-solve}"); do kill "-$1" "$pid"; done
+}
+
+# Fails unless the job was stopped or failed: neither a whole run nor one
+# that ran on.
+ended_early() {
+  case $status in
+    0 | 124) fail "$1 exited $status" ;;
+  esac
+}
+
 # Ends by hand what still runs on the hosts, as a person would after a job
 # that ran on (a cut-off host's processes included).
 end_all() {
@@ -91,7 +105,7 @@ wait_job() {
 until_first_result() {
   local i
   for ((i = 0; i < 3000; i++)); do
-    ls "$work"/hosts/*/cp 2>/dev/null | grep -q '\.dist$' && return 0
+    compgen -G "$work/hosts/*/cp/*.dist" >/dev/null && return 0
     kill -0 "$job" 2>/dev/null || return 1
     sleep 0.1
   done
@@ -126,9 +140,9 @@ case_moved_first_rank() {
   fresh "a resume whose first rank lands on another host"
   launch h0 h0 h1 --
   until_first_result || { fail "the job ended before a result was kept"; return; }
-  kill -TERM $(solve_pids h0)
+  signal_on TERM h0
   wait_job 120
-  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "the stopped job exited $status"
+  ended_early "the stopped job"
   grep -q "stopped by a signal" "$err" || fail "no stop told: $(tail -n 3 "$err")"
   launch h1 h1 h0 --
   wait_job 300
@@ -172,9 +186,9 @@ case_stop_through_mpirun() {
   fresh "SIGINT to mpirun"
   launch h0 h0 h1 --
   until_first_result || { fail "the job ended before a result was kept"; return; }
-  kill -INT $(solve_pids h0 mpirun)
+  signal_on INT h0 mpirun
   wait_job 120
-  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "the stopped job exited $status"
+  ended_early "the stopped job"
   grep -q "stopped by a signal" "$err" || fail "no stop told: $(tail -n 3 "$err")"
   grep -q "status 9" "$err" || fail "pz-solve's status 9 is not told (mpirun exited $status)"
   launch h0 h0 h1 --
@@ -188,26 +202,27 @@ case_killed_rank() {
   fresh "a killed rank"
   launch h0 h0 h1 --
   until_first_result || { fail "the job ended before a result was kept"; return; }
-  kill -KILL $(solve_pids h1)
+  signal_on KILL h1
   wait_job 60
-  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "the job with a killed rank exited $status"
+  ended_early "the job with a killed rank"
   launch h0 h0 h1 --
   wait_job 300
   check_resumed any
 }
 
 # One host's scratch too small for the whole job's checkpoints, large
-# enough for its own share: the plan is the one an ample scratch gives.
+# enough for what that host holds: the plan is the one an ample scratch
+# gives.
 case_small_scratch() {
   fresh "a small scratch on one host"
   launch h0 h0 h2 --
   wait_job 600
   [ "$status" -eq 0 ] || { fail "the job with ample room exited $status"; return; }
-  local ample disk
+  local ample disk kib
   ample=$(head -n 1 "$out" | cut -d'(' -f2 | cut -d, -f1)
-  disk=$(grep -o 'and [0-9.]* [KMG]iB of disk' "$err" | head -n 1 | cut -d' ' -f2,3)
-  # Three fifths of the job's disk: more than one of two shares.
-  local kib
+  # Three fifths of what one process alone plans: more than one of two
+  # processes' shares and every result, less than the whole job's.
+  disk=$(grep -o 'and [0-9.]* [KMG]iB of disk' "$work/alone.err" | head -n 1 | cut -d' ' -f2,3)
   kib=$(echo "$disk" | awk '{ f = $1; u = $2; k = u == "GiB" ? f * 1048576 : u == "MiB" ? f * 1024 : f; print int(k * 3 / 5) }')
   rm -rf "$work/hosts/h1/cp"
   mount -t tmpfs -o "size=${kib}k" tmpfs "$work/hosts/h1"
@@ -216,7 +231,7 @@ case_small_scratch() {
   umount "$work/hosts/h1"
   [ "$status" -eq 0 ] || { fail "the job exited $status: $(tail -n 2 "$err")"; return; }
   [ "$(head -n 1 "$out" | cut -d'(' -f2 | cut -d, -f1)" = "$ample" ] ||
-    fail "a ${kib} KiB scratch on h1 (of the job's $disk of disk) gave $(head -n 1 "$out"), not $ample"
+    fail "a ${kib} KiB scratch on h1 (one process alone plans $disk) gave $(head -n 1 "$out"), not $ample"
 }
 
 # A host whose scratch cannot be written: the first rank's message names
@@ -228,7 +243,7 @@ case_write_failure() {
   launch h0 h0 h1 --
   wait_job 120
   umount "$work/hosts/h1"
-  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "the job exited $status"
+  ended_early "the job"
   grep -q "h1" "$err" || fail "the host is not named: $(tail -n 3 "$err")"
   grep -qi "read-only" "$err" || fail "the reason is not told: $(tail -n 3 "$err")"
   ! grep -q "its message says why" "$err" || fail "the reason is pointed at, not told"
@@ -257,7 +272,7 @@ if [ "${1:-}" = --compare ]; then
   exit 0
 fi
 
-"$solve" "$n" --threads 1 --checkpoint "$work/alone-cp" >"$work/alone" 2>/dev/null ||
+"$solve" "$n" --threads 1 --checkpoint "$work/alone-cp" >"$work/alone" 2>"$work/alone.err" ||
   { echo "FAIL: pz-solve $n alone exited $?" >&2; exit 1; }
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] ||

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Test hosts for runs across machines, made of Linux network namespaces on a
 # bridge of their own: sourced by the cluster tests, never run alone.
 #
@@ -99,7 +100,8 @@ host_link() {
 # The hostfile is written beside the hosts; one slot each, so that rank r
 # lands on the r-th host named.
 mpi_on() {
-  local file="$hosts_work/hostfile-$(IFS=-; echo "$*")" host
+  local file host
+  file="$hosts_work/hostfile-$(IFS=-; echo "$*")"
   : >"$file"
   for host in "$@"; do echo "$host slots=1" >>"$file"; done
   echo --allow-run-as-root --hostfile "$file" -np "$#" --map-by node \
