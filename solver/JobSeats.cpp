@@ -11,8 +11,14 @@ int ShareHeldIn(const std::string& dir, int ranks) {
     std::set<int> held;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
-        const std::string name = entry.path().filename().string();
-        // "n<N>-<search>.layer.r<rank>of<ranks>", nothing after it.
+        std::string name = entry.path().filename().string();
+        // "n<N>-<search>.layer.r<rank>of<ranks>", a generation's suffix
+        // after it or nothing (WholeSpace.cpp).
+        for (const char* generation : {".next", ".prev"}) {
+            const std::string g = generation;
+            if (name.size() > g.size() && name.compare(name.size() - g.size(), g.size(), g) == 0)
+                name.resize(name.size() - g.size());
+        }
         const std::size_t at = name.rfind(".layer.r");
         if (name.compare(0, 1, "n") != 0 || at == std::string::npos) continue;
         const std::string suffix = name.substr(at + 8);

@@ -8,10 +8,10 @@
 # pz-solve's words on the first process's standard error.
 #
 # Usage: cluster_test.sh PZ_SOLVE N [CASE...]
-#        cluster_test.sh PZ_SOLVE N --compare ROUNDS
+#        cluster_test.sh PZ_SOLVE N --compare ROUNDS [OTHER_PZ_SOLVE...]
 # Exits 77 (skipped) with the reason where namespaces cannot be made.
 # --compare measures wall time, 2 processes of 1 thread on two hosts against
-# 1 process of 2 threads, alternated ROUNDS times.
+# 1 process of 2 threads, each binary in turn, ROUNDS times.
 set -uo pipefail
 solve=$(realpath "$1") n=$2
 shift 2
@@ -249,26 +249,30 @@ case_write_failure() {
   ! grep -q "its message says why" "$err" || fail "the reason is pointed at, not told"
 }
 
+# Wall time of the two layouts, each binary given in turn (A B A B ...).
 compare() {
-  local rounds=$1 i
+  local rounds=$1 i bin start
+  shift
   case_name=compare
   for ((i = 0; i < rounds; i++)); do
-    rm -rf "$work"/hosts/h*/cp
-    local start
-    start=$(date +%s.%N)
-    on_host h0 "$solve" "$n" --quiet --threads 2 --checkpoint "$cp_dir" >/dev/null 2>&1
-    echo "1 process x 2 threads: $(echo "$(date +%s.%N) - $start" | bc) s"
-    rm -rf "$work"/hosts/h*/cp
-    start=$(date +%s.%N)
-    # shellcheck disable=SC2046
-    on_host h0 mpirun $(mpi_on h0 h1) "$solve" "$n" --quiet --threads 1 --checkpoint "$cp_dir" \
-      >/dev/null 2>&1
-    echo "2 processes x 1 thread, two hosts: $(echo "$(date +%s.%N) - $start" | bc) s"
+    for bin in "$solve" "$@"; do
+      rm -rf "$work"/hosts/h*/cp
+      start=$(date +%s.%N)
+      on_host h0 "$bin" "$n" --quiet --threads 2 --checkpoint "$cp_dir" >/dev/null 2>&1
+      echo "$bin: 1 process x 2 threads: $(echo "$(date +%s.%N) - $start" | bc) s"
+      rm -rf "$work"/hosts/h*/cp
+      start=$(date +%s.%N)
+      # shellcheck disable=SC2046 # the options are words
+      on_host h0 mpirun $(mpi_on h0 h1) "$bin" "$n" --quiet --threads 1 --checkpoint "$cp_dir" \
+        >/dev/null 2>&1
+      echo "$bin: 2 processes x 1 thread on two hosts: $(echo "$(date +%s.%N) - $start" | bc) s"
+    done
   done
 }
 
 if [ "${1:-}" = --compare ]; then
-  compare "$2"
+  shift
+  compare "$@"
   exit 0
 fi
 

@@ -105,6 +105,103 @@ TEST(JobFiles, EveryRankKeepsEveryResultAndAnyRankReadsThemBack) {
     }
 }
 
+// Each rank's share of a stopped run's layer state, by rank: its file name
+// and bytes.
+struct Shares {
+    std::vector<std::string> names;
+    std::vector<std::string> bytes;
+};
+
+Shares ReadShares(const std::string& dir) {
+    Shares s;
+    for (const char* rank : {".r0of2", ".r1of2"}) {
+        for (const std::string& name : Names(dir)) {
+            if (name.size() > 6 && name.compare(name.size() - 6, 6, rank) == 0) {
+                s.names.push_back(name);
+                s.bytes.push_back(test::ReadFile(dir + "/" + name));
+            }
+        }
+    }
+    return s;
+}
+
+// Two ranks, each asked to stop after every layer: the rank-0 count of asks
+// of a run from what dir holds, stopped (by rank 1) at its stopAt-th ask, or
+// never.
+int AskedOnRanks(int n, const std::string& dir, int stopAt) {
+    std::filesystem::create_directories(dir);
+    std::vector<int> asked(2, 0);
+    OnRanks(2, [&](Exchange& exchange) {
+        const auto r = static_cast<std::size_t>(exchange.rank());
+        ExactOptions options;
+        options.threads = 1;
+        options.depth = 1;
+        options.withMoves = false;
+        options.exchange = &exchange;
+        options.checkpointDir = dir;
+        options.stop = [&asked, r, stopAt] { return ++asked[r] == stopAt && r == 1; };
+        try {
+            SolveExact(n, options);
+        } catch (const SearchStopped&) {
+        }
+    });
+    return asked[0];
+}
+
+// A stop (or a lost machine) at any step of the switch to a new layer state
+// leaves one layer that every rank holds whole, and the run resumes from the
+// newest such layer: the old one where a rank's new share is not whole yet,
+// the new one as soon as every rank's is.
+TEST(JobFiles, AStopDuringTheSwitchOfALayerStateResumesFromTheNewestLayerEveryRankHolds) {
+    const int n = 10;
+    test::TempDir scratch;
+    const int whole = AskedOnRanks(n, scratch.path() + "/plain", 0);
+    ASSERT_GT(whole, 20);
+    // Generation A at the 5th ask, B four layers on (the resumed run asks
+    // once more at A's layer).
+    const std::string run = scratch.path() + "/run";
+    AskedOnRanks(n, run, 5);
+    const Shares a = ReadShares(run);
+    AskedOnRanks(n, run, 5);
+    const Shares b = ReadShares(run);
+    ASSERT_EQ(a.names.size(), 2U);
+    ASSERT_EQ(b.names, a.names);
+    ASSERT_NE(a.bytes, b.bytes);
+    struct Case {
+        const char* what;
+        // rank -> {suffix, generation}: 'A' or 'B', or 'x' for a cut-off file.
+        std::vector<std::vector<std::pair<std::string, char>>> files;
+        int consumed;  // asks before the layer resumed from
+    };
+    const std::vector<Case> cases = {
+        {"rank 1's new share not yet whole",
+         {{{"", 'A'}, {".next", 'B'}}, {{"", 'A'}, {".next.part", 'x'}}}, 5},
+        {"every new share whole, none switched",
+         {{{"", 'A'}, {".next", 'B'}}, {{"", 'A'}, {".next", 'B'}}}, 9},
+        {"rank 0 switched, rank 1 not yet",
+         {{{"", 'B'}, {".prev", 'A'}}, {{"", 'A'}, {".next", 'B'}}}, 9},
+        {"both switched, rank 1's old one not yet dropped",
+         {{{"", 'B'}}, {{"", 'B'}, {".prev", 'A'}}}, 9},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = scratch.path() + "/case";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directory(dir);
+        for (const auto& entry : std::filesystem::directory_iterator(run))
+            if (entry.path().extension() == ".dist" || entry.path().extension() == ".walk")
+                std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
+        for (std::size_t r = 0; r < 2; ++r) {
+            for (const auto& [suffix, generation] : c.files[r]) {
+                const std::string bytes = generation == 'A'   ? a.bytes[r]
+                                          : generation == 'B' ? b.bytes[r]
+                                                              : a.bytes[r].substr(0, 100);
+                std::ofstream(dir + "/" + a.names[r] + suffix, std::ios::binary) << bytes;
+            }
+        }
+        EXPECT_EQ(AskedOnRanks(n, dir, 0), whole - c.consumed + 1) << c.what;
+    }
+}
+
 // Which share a directory holds, by the names in it.
 TEST(JobFiles, AShareIsKnownByItsNameOnlyWhenTheDirectoryHoldsOneRanksShares) {
     struct Case {
@@ -119,6 +216,8 @@ TEST(JobFiles, AShareIsKnownByItsNameOnlyWhenTheDirectoryHoldsOneRanksShares) {
         {"rank 1's share", {"n14-pass1-0.dist", "n14-pass1-1.layer.r1of2"}, 2, 1},
         {"rank 0's share, its old one's part file beside it",
          {"n14-pass1-1.layer.r0of2", "n14-pass1-1.layer.r0of2.part"}, 2, 0},
+        {"rank 1's share in the middle of a switch",
+         {"n14-pass1-1.layer.r1of2.prev", "n14-pass1-1.layer.r1of2.next"}, 2, 1},
         {"a directory the ranks share", {"n14-pass1-1.layer.r0of2", "n14-pass1-1.layer.r1of2"}, 2, -1},
         {"shares of another count of processes", {"n14-pass1-1.layer.r1of3"}, 2, -1},
         {"one process's layer state", {"n14-pass1-1.layer"}, 2, -1},
