@@ -104,7 +104,9 @@ mpi_on() {
   file="$hosts_work/hostfile-$(IFS=-; echo "$*")"
   : >"$file"
   for host in "$@"; do echo "$host slots=1" >>"$file"; done
-  echo --allow-run-as-root --hostfile "$file" -np "$#" --map-by node \
+  # The hosts share this machine's cores: bound by host, every first rank
+  # would be bound to the same core.
+  echo --allow-run-as-root --hostfile "$file" -np "$#" --map-by node --bind-to none \
     --mca plm_rsh_agent "$hosts_work/enter" --mca plm_rsh_no_tree_spawn 1 \
     --mca pml ob1 --mca btl tcp,self \
     --mca oob_tcp_keepalive_time 5 --mca oob_tcp_keepalive_intvl 5 --mca oob_tcp_keepalive_probes 3 \
