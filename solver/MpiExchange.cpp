@@ -142,16 +142,13 @@ public:
         }
     }
 
-    void AllReduceSum(std::span<std::uint64_t> values) override {
-        Reduce(values, [](std::uint64_t a, std::uint64_t b) { return a + b; });
-    }
-    void AllReduceMin(std::span<std::uint64_t> values) override {
-        Reduce(values, [](std::uint64_t a, std::uint64_t b) { return std::min(a, b); });
-    }
+    void AllReduceSum(std::span<std::uint64_t> values) override { Reduce(values, false); }
+    void AllReduceMin(std::span<std::uint64_t> values) override { Reduce(values, true); }
 
 private:
-    template <class Op>
-    void Reduce(std::span<std::uint64_t> values, Op op) {
+    // Each rank sends its values to every other and reduces what it gets:
+    // one round, the values being few.
+    void Reduce(std::span<std::uint64_t> values, bool least) {
         const auto* bytes = reinterpret_cast<const std::byte*>(values.data());
         const Buffer mine(bytes, bytes + values.size_bytes());
         const std::vector<Buffer> in = AllToAll(std::vector<Buffer>(m_size, mine));
@@ -162,7 +159,7 @@ private:
             for (std::size_t i = 0; i < values.size(); ++i) {
                 std::uint64_t v = 0;
                 std::memcpy(&v, in[r].data() + i * sizeof v, sizeof v);
-                values[i] = op(values[i], v);
+                values[i] = least ? std::min(values[i], v) : values[i] + v;
             }
         }
     }

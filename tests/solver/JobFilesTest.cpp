@@ -17,31 +17,11 @@
 #include "solver/JobSeats.h"
 #include "solver/ThreePassSearch.h"
 #include "Files.h"
+#include "OnRanks.h"
 
 namespace pz::solver {
 namespace {
 
-// body(exchange) on each of `ranks` threads; the lowest rank's exception
-// rethrown here.
-void OnRanks(int ranks, const std::function<void(Exchange&)>& body) {
-    InProcessGroup group(ranks);
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(ranks));
-    {
-        std::vector<std::jthread> threads;
-        for (int r = 0; r < ranks; ++r) {
-            threads.emplace_back([&, r] {
-                try {
-                    body(group.member(r));
-                } catch (...) {
-                    failures[static_cast<std::size_t>(r)] = std::current_exception();
-                }
-                group.Leave();
-            });
-        }
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
-}
 
 std::vector<std::string> Names(const std::string& dir) {
     std::vector<std::string> names;
