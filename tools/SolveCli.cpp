@@ -159,7 +159,9 @@ Plan SolveCommand::PlanFor(int n, const Room& room) const {
 
 void SolveCommand::SayPlan(const Plan& plan, const Room& room) const {
     if (m_options.quiet) return;
-    for (const std::string& line : solver::PlanLines(plan, room, m_options.threads))
+    const int every = m_options.checkpointEvery > 0 ? m_options.checkpointEvery
+                                                    : tools::kDefaultCheckpointMinutes;
+    for (const std::string& line : solver::PlanLines(plan, room, m_options.threads, every))
         std::fprintf(stderr, "pz-solve: %s\n", line.c_str());
 }
 
