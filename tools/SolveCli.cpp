@@ -314,7 +314,7 @@ int SolveCommand::Run() const {
                 : "what " + m_options.checkpoint +
                       " holds (the completed searches' results, and the last layer state "
                       "written, if any) lets the same command resume once every host is back";
-        tools::EndLostJob(std::string(e.what()) + "; " + kept);
+        tools::EndLostJob(std::string(e.what()) + "; " + kept, m_mpi->first());
     } catch (const solver::CheckpointError& e) {
         std::fprintf(stderr, "pz-solve: %s\n", e.what());
         return tools::kFileNotWritten;

@@ -49,7 +49,7 @@ bool MakeCheckpointDirectory(solver::MpiSession* mpi, const std::string& dir) {
                 mpi->TakeParts(solver::AgreeOnParts(job, solver::ShareHeldIn(dir, job.size())));
             }
         } catch (const solver::PeerLost& e) {
-            EndLostJob(e.what());
+            EndLostJob(e.what(), mpi->first());
         }
     }
     if (failure.empty()) return true;
@@ -57,7 +57,7 @@ bool MakeCheckpointDirectory(solver::MpiSession* mpi, const std::string& dir) {
     return false;
 }
 
-void EndLostJob(const std::string& why) {
+void EndLostJob(const std::string& why, bool first) {
     const std::string text =
         "pz-solve: the job ends (status " + std::to_string(kPeerLost) + "): " + why + "\n";
     std::fputs(text.c_str(), stderr);
@@ -67,6 +67,14 @@ void EndLostJob(const std::string& why) {
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    // mpirun learns of a lost host by TCP keepalive, and only while it has
+    // nothing to send there: a process that left now would have it send the
+    // end of the job to that host and wait for the link's retransmissions
+    // (a quarter of an hour). So this one waits for mpirun to end the job
+    // (its signal cuts the wait short), at most kLostLinger seconds. The
+    // first process, which is most often on mpirun's host, does; the others
+    // leave, so that on a host cut off nothing stays.
+    if (first) ::sleep(kLostLinger);
     std::_Exit(kPeerLost);
 }
 

@@ -23,8 +23,10 @@ std::unique_ptr<solver::MpiSession> JoinJob(int& argc, char**& argv);
 bool MakeCheckpointDirectory(solver::MpiSession* mpi, const std::string& dir);
 
 // Says why the job ends (status 13) on the first process's standard error
-// and on the one any other was started with, and leaves without the orderly
-// end, which would wait for the lost process.
-[[noreturn]] void EndLostJob(const std::string& why);
+// and on the one any other was started with; the first process then waits
+// for the launcher to end the job (a signal), at most kLostLinger seconds;
+// each leaves without the orderly end, which would wait for the lost process.
+[[noreturn]] void EndLostJob(const std::string& why, bool first);
+inline constexpr unsigned kLostLinger = 600;
 
 }  // namespace pz::tools

@@ -28,8 +28,10 @@ trap 'hosts_down; umount "$work/hosts/h1" 2>/dev/null; rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 hosts_up 4 "$work" || exit 1
 cp_dir="$work/scratch/cp"
-# Bounded waits on a lost peer, where this build has them.
-timeout_s=20
+# Bounded waits on a lost peer, where this build has them: shorter than
+# mpirun takes to notice a lost host (test_hosts.sh), so that the words that
+# end the job are pz-solve's.
+timeout_s=10
 peer=()
 "$solve" --help | grep -q -- --peer-timeout && peer=(--peer-timeout "$timeout_s")
 failures=0
@@ -162,7 +164,8 @@ case_lost_link() {
   wait_job $((timeout_s + 60))
   [ "$status" -ne 124 ] ||
     fail "the job still ran $((SECONDS - started)) s after h1's link went down: $(tail -n 3 "$err")"
-  grep -q "h1" "$err" || fail "the unreachable host h1 is not named: $(tail -n 3 "$err")"
+  grep -q "pz-solve: the job ends (status 13): no answer from process 1 on h1" "$err" ||
+    fail "pz-solve does not name the unreachable host h1: $(tail -n 3 "$err")"
   local i
   for ((i = 0; i < 300; i++)); do
     [ -n "$(solve_pids h1)" ] || break

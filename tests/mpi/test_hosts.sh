@@ -12,7 +12,7 @@
 #   mpi_on HOST...        prints the mpirun options that launch on those
 #                         hosts, in that order, over TCP on the bridge only,
 #                         mpirun and its daemons noticing a lost host within
-#                         about 20 s (Open MPI's default: 8 minutes)
+#                         about 20 s (Open MPI's default: about 8 minutes)
 #   hosts_down            ends what runs on the hosts and removes them
 #                         (the caller's exit trap calls it)
 #
