@@ -329,27 +329,20 @@ bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
     } catch (const CheckpointError& e) {
         why = e.what();
     }
-    std::optional<CheckpointReader> in;
-    long long layer = -1;
-    long long blocks = -1;
+    int chosen = 0;
     if (shared) {
         if (!why.empty()) why = "the layer state " + file + " is refused: " + why;
-        const int chosen = AgreeOnGeneration(held, why, path);
+        chosen = AgreeOnGeneration(held, why, path);
         if (chosen < 0) return false;
-        Generation& g = held[static_cast<std::size_t>(chosen)];
-        file = g.path;
-        in.emplace(std::move(g.in));
-        layer = g.layer;
-        blocks = g.blocks;
     } else {
-        if (!held.empty()) {
-            in.emplace(std::move(held.front().in));
-            layer = held.front().layer;
-            blocks = held.front().blocks;
-        }
         if (!why.empty()) throw refused(why);
-        if (!in) return false;
+        if (held.empty()) return false;
     }
+    Generation& g = held[static_cast<std::size_t>(chosen)];
+    file = g.path;
+    std::optional<CheckpointReader> in(std::move(g.in));
+    const long long layer = g.layer;
+    const long long blocks = g.blocks;
     const LayeredSearch::LayerPoint at{static_cast<std::int32_t>(layer),
                                        static_cast<std::uint64_t>(blocks)};
     std::uint64_t left = in->bodyBytes();
