@@ -106,8 +106,9 @@ std::optional<CheckpointHeader> CheckpointHeader::Parse(const std::string& line)
     return header;
 }
 
-CheckpointWriter::CheckpointWriter(std::string path, const CheckpointHeader& header)
-    : m_path(std::move(path)), m_temporary(m_path + kCheckpointPartSuffix) {
+CheckpointWriter::CheckpointWriter(std::string path, const CheckpointHeader& header,
+                                   const std::string& partSuffix)
+    : m_path(std::move(path)), m_temporary(m_path + partSuffix) {
     const std::string line = header.Line();
     m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0) ThrowFileError("cannot create " + m_temporary, errno);

@@ -65,7 +65,9 @@ struct CheckpointHeader {
 
 class CheckpointWriter {
 public:
-    CheckpointWriter(std::string path, const CheckpointHeader& header);
+    // Written as path + partSuffix, then renamed to path.
+    CheckpointWriter(std::string path, const CheckpointHeader& header,
+                     const std::string& partSuffix = kCheckpointPartSuffix);
     CheckpointWriter(const CheckpointWriter&) = delete;
     CheckpointWriter& operator=(const CheckpointWriter&) = delete;
     ~CheckpointWriter();

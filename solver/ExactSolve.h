@@ -105,8 +105,11 @@ ExactSolution SolvePlanned(const Plan& plan, ExactOptions options);
 // Memory at the peak, as planned before the search runs, at a depth; of the
 // rank holding the most over `ranks`.
 std::uint64_t ExactSearchBytes(int n, int depth, int ranks = 1);
-// Disk the checkpoints take at most, at a depth.
-std::uint64_t ExactCheckpointBytes(int n, int depth);
+// Disk the checkpoints take at most, at a depth; in each rank's directory
+// over `ranks` (its share of a layer state, and every kept result).
+std::uint64_t ExactCheckpointBytes(int n, int depth, int ranks = 1);
+// One layer state at most, at a depth; one rank's share over `ranks`.
+std::uint64_t ExactLayerStateBytes(int n, int depth, int ranks = 1);
 // What the checkpoints of n disks already take in dir (a resumed run
 // replaces them, so they count as room).
 std::uint64_t CheckpointBytesHeld(int n, const std::string& dir);

@@ -6,6 +6,22 @@
 
 namespace pz::solver {
 
+std::string EveryFailure(Exchange& exchange, const std::string& mine) {
+    const auto* bytes = reinterpret_cast<const std::byte*>(mine.data());
+    const Exchange::Buffer text(bytes, bytes + mine.size());
+    const std::vector<Exchange::Buffer> all = exchange.AllToAll(
+        std::vector<Exchange::Buffer>(static_cast<std::size_t>(exchange.size()), text));
+    std::string told;
+    for (int r = 0; r < exchange.size(); ++r) {
+        const Exchange::Buffer& b = all[static_cast<std::size_t>(r)];
+        if (b.empty()) continue;
+        if (!told.empty()) told += "; ";
+        told += exchange.where(r) + ": " +
+                std::string(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    return told;
+}
+
 class InProcessGroup::Member final : public Exchange {
 public:
     Member(InProcessGroup& group, int rank) : m_group(group), m_rank(rank) {}
@@ -94,6 +110,17 @@ Exchange::Buffer BroadcastFromFirst(Exchange& exchange, Exchange::Buffer data) {
         out[0] = std::move(data);
     }
     return std::move(exchange.AllToAll(std::move(out)).front());
+}
+
+Exchange::Buffer BroadcastFromFirstHolder(Exchange& exchange, Exchange::Buffer data) {
+    std::uint64_t holder = data.empty() ? static_cast<std::uint64_t>(exchange.size())
+                                        : static_cast<std::uint64_t>(exchange.rank());
+    exchange.AllReduceMin({&holder, 1});
+    if (holder == static_cast<std::uint64_t>(exchange.size())) return {};
+    std::vector<Exchange::Buffer> out(static_cast<std::size_t>(exchange.size()));
+    if (holder == static_cast<std::uint64_t>(exchange.rank()))
+        for (Exchange::Buffer& b : out) b = data;
+    return std::move(exchange.AllToAll(std::move(out))[holder]);
 }
 
 Exchange& InProcessGroup::member(int rank) { return *m_members.at(static_cast<std::size_t>(rank)); }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pz::solver {
@@ -29,10 +31,28 @@ public:
     // Element-wise over every rank's values, the result in values on every rank.
     virtual void AllReduceSum(std::span<std::uint64_t> values) = 0;
     virtual void AllReduceMin(std::span<std::uint64_t> values) = 0;
+    // "process R", with its host where the ranks run on several: for messages.
+    virtual std::string where(int rank) const { return "process " + std::to_string(rank); }
+};
+
+// What every rank's failure says, `mine` being this rank's ("" for none):
+// "" when none failed, else each failing rank's message after its where(),
+// joined by "; ", the same on every rank. Collective.
+std::string EveryFailure(Exchange& exchange, const std::string& mine);
+
+// Thrown by a call when other ranks did not take part in it within the
+// exchange's time limit (a host lost, a link down, a process stopped): its
+// message names them and their hosts. The exchange cannot be used after it.
+class PeerLost : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // What rank 0 gives, on every rank (the others' `data` is not used). Collective.
 Exchange::Buffer BroadcastFromFirst(Exchange& exchange, Exchange::Buffer data);
+// What the lowest rank whose `data` is not empty gives, on every rank; empty
+// when every rank's is. Collective.
+Exchange::Buffer BroadcastFromFirstHolder(Exchange& exchange, Exchange::Buffer data);
 
 // P ranks as P threads of this process, each with its own Exchange; each
 // thread must use only its own member.

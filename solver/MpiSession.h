@@ -3,8 +3,11 @@
 // MpiExchange.cpp sees MPI itself (NoMpi.cpp stands in where MPI is absent).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "solver/Exchange.h"
 
@@ -17,7 +20,22 @@ public:
     // Ends every rank of the job at once with this status: for a rank that
     // cannot go on while the others wait for it.
     [[noreturn]] virtual void Abort(int status) = 0;
+    // Every call of the exchange waits at most `seconds` for the others, then
+    // throws PeerLost; once `stopped` says true, at most kStopGrace more (the
+    // others get the same stop from the launcher and finish their layer).
+    virtual void LimitWaits(double seconds, std::function<bool()> stopped) = 0;
+    // The host this process runs on, as MPI names it.
+    virtual std::string host() const = 0;
+    // The process the launcher started first: the one whose output is the job's.
+    virtual bool first() const = 0;
+    // Deals the parts of the space by partOfRank (the launcher's rank to
+    // the part it holds, from AgreeOnParts): exchange().rank() is this
+    // process's part from then on. The same call on every process.
+    virtual void TakeParts(const std::vector<int>& partOfRank) = 0;
 };
+
+inline constexpr double kDefaultPeerTimeout = 300;  // seconds
+inline constexpr double kStopGrace = 10;
 
 // What a launcher tells the processes it starts, through the environment of
 // the process-management interface every MPI library reads at its start:

@@ -43,27 +43,36 @@ void ResultStore::AllOrNone(const std::function<void()>& write) const {
     } catch (const CheckpointError& e) {
         failure = e.what();
     }
-    std::uint64_t failures = failure.empty() ? 0 : 1;
-    m_exchange->AllReduceSum({&failures, 1});
-    if (!failure.empty()) throw CheckpointError(failure);
-    if (failures > 0)
-        throw CheckpointError(
-            "another process could not write its checkpoint (its message says why)");
+    // Only the first process speaks: it says every process's reason.
+    const std::string told = EveryFailure(*m_exchange, failure);
+    if (!told.empty()) throw CheckpointError(told);
+}
+
+void ResultStore::SaveOnEvery(const std::function<bool()>& held,
+                              const std::function<void(const std::string&)>& write) const {
+    AllOrNone([&] {
+        if (rank() == 0) write(kCheckpointPartSuffix);
+    });
+    if (ranks() == 1) return;
+    AllOrNone([&] {
+        if (rank() != 0 && !held())
+            write(std::string(kCheckpointPartSuffix) + "." + std::to_string(rank()));
+    });
 }
 
 bool ResultStore::Load(const SearchSpec& spec, int disks, std::vector<Distances>& out) {
     if (m_dir.empty() || ranks() == 1) return LoadOwn(spec, disks, out);
-    // The first process reads the file and passes it on: the others' disks
-    // need not hold it.
+    // Whichever rank's DIR holds the result passes it on: rank 0 may have
+    // moved to another host since it was written.
     Exchange::Buffer bytes;
     std::vector<Distances> mine;
-    if (rank() == 0 && LoadOwn(spec, disks, mine)) {
+    if (LoadOwn(spec, disks, mine)) {
         for (const Distances& t : mine) {
             const auto* data = reinterpret_cast<const std::byte*>(t.data());
             bytes.insert(bytes.end(), data, data + t.size() * sizeof(std::int32_t));
         }
     }
-    bytes = BroadcastFromFirst(*m_exchange, std::move(bytes));
+    bytes = BroadcastFromFirstHolder(*m_exchange, std::move(bytes));
     const std::size_t size = std::size_t{1} << disks;
     if (bytes.size() != spec.keep.size() * size * sizeof(std::int32_t) || bytes.empty())
         return false;
@@ -119,12 +128,14 @@ void ResultStore::Save(const SearchSpec& spec, int disks, const std::vector<Dist
         .Add("disks", static_cast<std::uint64_t>(disks))
         .Add("tables", static_cast<std::uint64_t>(result.size()))
         .Add("spec", CheckpointHex(SpecFingerprint(spec)));
-    AllOrNone([&] {
-        if (rank() != 0) return;
-        CheckpointWriter file(FileOf(spec.name, ".dist"), h);
-        for (const Distances& t : result) file.Write(t.data(), t.size() * sizeof(std::int32_t));
-        file.Commit();
-    });
+    std::vector<Distances> there;
+    SaveOnEvery([&] { return LoadOwn(spec, disks, there); },
+                [&](const std::string& part) {
+                    CheckpointWriter file(FileOf(spec.name, ".dist"), h, part);
+                    for (const Distances& t : result)
+                        file.Write(t.data(), t.size() * sizeof(std::int32_t));
+                    file.Commit();
+                });
     NoteSaved();
 }
 

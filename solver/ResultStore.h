@@ -42,6 +42,13 @@ public:
     // Runs write (which may throw CheckpointError) on every rank; when it
     // fails on any, it fails on all: no rank goes on without the others.
     void AllOrNone(const std::function<void()>& write) const;
+    // Puts a kept file in every rank's DIR, which may be one directory they
+    // share or one on each host: the first rank writes it, then each other
+    // rank whose DIR does not hold it whole (`held`) writes its own, beside
+    // its name with a part suffix of its own (several ranks may share a
+    // host). All or none, as AllOrNone.
+    void SaveOnEvery(const std::function<bool()>& held,
+                     const std::function<void(const std::string& partSuffix)>& write) const;
 
     // When a checkpoint was last written or read: the next layer state is
     // due a while after.

@@ -51,7 +51,7 @@ SearchCosts CostsFor(const PlanAsk& ask) {
     const int deepest = std::max(0, std::min(ask.n - 1, std::max(kDeepestChosen, ask.forcedDepth)));
     for (int depth = 0; depth <= deepest; ++depth) {
         c.bytes.push_back(ExactSearchBytes(ask.n, depth, ranks));
-        if (c.checkpoint) c.checkpointBytes.push_back(ExactCheckpointBytes(ask.n, depth));
+        if (c.checkpoint) c.checkpointBytes.push_back(ExactCheckpointBytes(ask.n, depth, ranks));
     }
     if (c.checkpoint) c.checkpointBytesHeld = CheckpointBytesHeld(ask.n, ask.checkpoint);
     return c;
@@ -71,7 +71,8 @@ bool OnlyDiskLacks(const Plan& plan, const Room& room) {
            plan.disk > room.disk && plan.disk - room.disk > plan.held;
 }
 
-std::vector<std::string> PlanLines(const Plan& plan, const Room& room, int threads) {
+std::vector<std::string> PlanLines(const Plan& plan, const Room& room, int threads,
+                                   int layerEveryMinutes) {
     std::vector<std::string> lines{PlanSummary(plan, room)};
     const int n = plan.costs.n;
     const double hours = EstimatedSeconds(n, plan.depth, threads) / 3600;
@@ -91,6 +92,18 @@ std::vector<std::string> PlanLines(const Plan& plan, const Room& room, int threa
                       PlannedSolveSearches(n, plan.depth) + plan.depth + 1, n - 1 - plan.depth,
                       hours);
         lines.emplace_back(line);
+        if (plan.costs.checkpoint && layerEveryMinutes > 0) {
+            const std::uint64_t bytes =
+                ExactLayerStateBytes(n, plan.depth, std::max(1, plan.costs.ranks));
+            // A layer state of 17.2 GB took 18.7 to 26.0 s to write here.
+            std::snprintf(line, sizeof line,
+                          "a layer state of at most %s%s every %d minutes and on a stop, so "
+                          "that a lost machine costs at most about that much: about %.0f s "
+                          "each at the speed measured here",
+                          Bytes(bytes).c_str(), plan.costs.ranks > 1 ? " a process" : "",
+                          layerEveryMinutes, static_cast<double>(bytes) / 0.75e9);
+            lines.emplace_back(line);
+        }
     }
     return lines;
 }

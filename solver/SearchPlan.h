@@ -78,8 +78,10 @@ bool OnlyDiskLacks(const Plan& plan, const Room& room);
 
 // What a plan says before its search starts: the summary, and for a long
 // search by slices (0.1 h or more with `threads`) the searches and hours it
-// is expected to take.
-std::vector<std::string> PlanLines(const Plan& plan, const Room& room, int threads);
+// is expected to take, and with checkpoints a layer state every
+// `layerEveryMinutes` (when above 0), what each costs.
+std::vector<std::string> PlanLines(const Plan& plan, const Room& room, int threads,
+                                   int layerEveryMinutes = 0);
 
 // Why a plan is out of reach, for a message: "the exact search for n=19
 // would need ... of memory even by slices; ... leaves ...".

@@ -10,6 +10,7 @@
 #include "solver/Checkpoint.h"
 #include "solver/GoalSetBounds.h"
 #include "solver/HopPlanner.h"
+#include "solver/LayerState.h"
 #include "solver/LayeredSearch.h"
 #include "solver/SearchSpace.h"
 #include "solver/SpaceFactory.h"
@@ -283,11 +284,10 @@ std::uint64_t ExactSearchBytes(int n, int depth, int ranks) {
     return bytes + (std::uint64_t{1} << k) * 3 * sizeof(std::int32_t);
 }
 
-std::uint64_t ExactCheckpointBytes(int n, int depth) {
+std::uint64_t ExactCheckpointBytes(int n, int depth, int ranks) {
     if (n <= 1) return 0;
     const int k = n - 1;
     depth = ClampDepth(n, depth);
-    const int m = k - depth;
     // Each level's results: at most two searches at the top, seven below
     // each, each at most four tables, a header line and a checksum.
     std::uint64_t results = 0;
@@ -298,12 +298,24 @@ std::uint64_t ExactCheckpointBytes(int n, int depth) {
             searches * static_cast<double>(4 * twoPeg * sizeof(std::int32_t) + 600));
         searches *= 7;
     }
-    // One search's layer state with six kept tables and every block listed,
-    // twice: the new one is written whole before it replaces the old.
-    const std::uint64_t layer = kCheckpointHeaderLimit +
-                                LayeredSearch::StateBytes(m, 6, LayeredSearch::BlockCount(m)) +
-                                sizeof(std::uint64_t);
-    return results + 2 * layer;
+    // One search's layer state, twice: the new one is written whole before
+    // it replaces the old (every rank keeps every result).
+    return results + 2 * ExactLayerStateBytes(n, depth, ranks);
+}
+
+std::uint64_t ExactLayerStateBytes(int n, int depth, int ranks) {
+    if (n <= 1) return 0;
+    const int m = n - 1 - ClampDepth(n, depth);
+    // Six kept tables and every block listed; over several ranks, this
+    // rank's share: the blocks and marks of the most parts one rank is dealt.
+    const int cut = LayeredSearch::CutDisks(m, std::max(1, ranks));
+    const std::uint64_t parts = std::uint64_t{1} << (2 * cut);
+    const std::uint64_t most = (parts + static_cast<std::uint64_t>(std::max(1, ranks)) - 1) /
+                               static_cast<std::uint64_t>(std::max(1, ranks));
+    const std::uint64_t blocks = LayeredSearch::BlockCount(m) / parts * most;
+    return kCheckpointHeaderLimit +
+           LayerStateBytes(m, 6, blocks, blocks * 8 * sizeof(std::uint64_t)) +
+           sizeof(std::uint64_t);
 }
 
 std::uint64_t CheckpointBytesHeld(int n, const std::string& dir) {

@@ -40,6 +40,15 @@ long long NumberField(const CheckpointHeader& h, const char* key) {
 
 // A rank's share of a layer state written over several ranks is named for
 // both: "<file>.r<rank>of<ranks>".
+constexpr const char* kNext = ".next";
+constexpr const char* kPrevious = ".prev";
+constexpr const char* kGenerations[] = {"", kNext, kPrevious};
+
+void RenameCheckpoint(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw CheckpointError("cannot rename " + from + " to " + to + ": " + std::strerror(errno));
+}
+
 std::string ShareSuffix(int rank, int ranks) {
     return ranks == 1 ? "" : ".r" + std::to_string(rank) + "of" + std::to_string(ranks);
 }
@@ -150,7 +159,8 @@ std::string WholeSpace::LayerFile(const std::string& name) const {
 }
 
 void WholeSpace::AfterSaved(const SearchSpec& spec) {
-    if (m_context.results.checkpoints()) RemoveCheckpoint(LayerFile(spec.name));
+    if (!m_context.results.checkpoints()) return;
+    for (const char* generation : kGenerations) RemoveCheckpoint(LayerFile(spec.name) + generation);
 }
 
 void WholeSpace::Run(const SearchSpec& spec, const std::string& name,
@@ -216,45 +226,25 @@ void WholeSpace::SaveLayer(const SearchSpec& spec, const std::string& name,
         h.Add("rank", static_cast<std::uint64_t>(m_context.rank()))
             .Add("ranks", static_cast<std::uint64_t>(m_context.ranks()));
     }
+    const std::string path = LayerFile(name);
+    const bool shared = m_context.ranks() > 1;
     m_context.results.AllOrNone([&] {
-        CheckpointWriter file(LayerFile(name), h);
+        CheckpointWriter file(shared ? path + kNext : path, h);
         m_search.WriteState([&](const void* data, std::size_t bytes) { file.Write(data, bytes); });
         file.Commit();
     });
+    if (shared) {
+        m_context.results.AllOrNone([&] {
+            if (std::filesystem::exists(path)) RenameCheckpoint(path, path + kPrevious);
+            RenameCheckpoint(path + kNext, path);
+        });
+        m_context.results.AllOrNone([&] { RemoveCheckpoint(path + kPrevious); });
+    }
     m_context.results.NoteSaved();
     SearchProgress p;
     p.layer = at.distance;
     p.note = "layer " + std::to_string(at.distance) + " written to the checkpoint";
     m_context.progress.Tell(p);
-}
-
-bool WholeSpace::AgreeOnShares(bool opened, const std::string& why, long long layer,
-                               const std::function<CheckpointError(const std::string&)>& refused) {
-    if (m_context.ranks() == 1) {
-        if (!why.empty()) throw refused(why);
-        return opened;
-    }
-    // How many hold a share, how many refuse theirs; the least and the
-    // greatest layer among the shares.
-    const std::uint64_t held = opened && why.empty() ? 1 : 0;
-    std::uint64_t counts[2] = {held, why.empty() ? 0U : 1U};
-    std::uint64_t layers[2] = {held ? static_cast<std::uint64_t>(layer) : UINT64_MAX,
-                               held ? ~static_cast<std::uint64_t>(layer) : UINT64_MAX};
-    m_context.results.exchange()->AllReduceSum(counts);
-    m_context.results.exchange()->AllReduceMin(layers);
-    const auto ranks = static_cast<std::uint64_t>(m_context.ranks());
-    if (!why.empty()) throw refused(why);
-    if (counts[1] > 0) throw refused("another process refused its share of this layer state");
-    if (counts[0] == 0) return false;
-    if (counts[0] < ranks) {
-        throw refused("only " + std::to_string(counts[0]) + " of the " + std::to_string(ranks) +
-                      " processes hold their share of it");
-    }
-    if (layers[0] != ~layers[1]) {
-        throw refused("the processes' shares are of different layers, " +
-                      std::to_string(layers[0]) + " to " + std::to_string(~layers[1]));
-    }
-    return true;
 }
 
 std::string WholeSpace::CheckLayerHeader(const CheckpointReader& in, const SearchSpec& spec,
@@ -291,33 +281,108 @@ std::string WholeSpace::CheckLayerHeader(const CheckpointReader& in, const Searc
     return {};
 }
 
+int WholeSpace::AgreeOnGeneration(const std::vector<Generation>& held, const std::string& why,
+                                  const std::string& path) {
+    Exchange& exchange = *m_context.results.exchange();
+    const std::string told = EveryFailure(exchange, why);
+    if (!told.empty())
+        throw CheckpointError(told + "; remove it to run that search again from its start");
+    // Every rank's layers, on every rank.
+    Exchange::Buffer mine;
+    for (const Generation& g : held) {
+        const auto layer = static_cast<std::uint64_t>(g.layer);
+        const auto* bytes = reinterpret_cast<const std::byte*>(&layer);
+        mine.insert(mine.end(), bytes, bytes + sizeof layer);
+    }
+    const std::vector<Exchange::Buffer> all = exchange.AllToAll(
+        std::vector<Exchange::Buffer>(static_cast<std::size_t>(exchange.size()), mine));
+    std::vector<std::vector<std::uint64_t>> layers(all.size());
+    int holders = 0;
+    for (std::size_t r = 0; r < all.size(); ++r) {
+        layers[r].resize(all[r].size() / sizeof(std::uint64_t));
+        std::memcpy(layers[r].data(), all[r].data(), all[r].size());
+        holders += layers[r].empty() ? 0 : 1;
+    }
+    if (holders == 0) return -1;
+    if (holders < exchange.size()) {
+        const std::string lacking =
+            EveryFailure(exchange, held.empty() ? "holds no share, " + path : "");
+        throw CheckpointError("a layer state is refused: only " + std::to_string(holders) +
+                              " of the " + std::to_string(exchange.size()) +
+                              " processes hold their share of it (" + lacking +
+                              "); remove the others' shares to run that search again from "
+                              "its start");
+    }
+    // The newest layer every rank holds whole.
+    long long chosen = -1;
+    std::uint64_t least = UINT64_MAX, most = 0;
+    for (const std::uint64_t layer : layers[0]) {
+        bool everywhere = true;
+        for (const auto& other : layers)
+            everywhere = everywhere && std::find(other.begin(), other.end(), layer) != other.end();
+        if (everywhere) chosen = std::max(chosen, static_cast<long long>(layer));
+    }
+    for (const auto& rank : layers) {
+        least = std::min(least, *std::max_element(rank.begin(), rank.end()));
+        most = std::max(most, *std::max_element(rank.begin(), rank.end()));
+    }
+    if (chosen < 0) {
+        throw CheckpointError("a layer state is refused: the processes' shares are of different "
+                              "layers, " + std::to_string(least) + " to " + std::to_string(most) +
+                              "; remove them to run that search again from its start");
+    }
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i].layer == chosen) return static_cast<int>(i);
+    return -1;
+}
+
 bool WholeSpace::Resume(const SearchSpec& spec, const std::string& name,
                         const std::vector<LayeredSearch::Seed>& seeds,
                         const std::vector<Position>& watch) {
     const std::string path = LayerFile(name);
-    auto refused = [&path](const std::string& why) {
-        return CheckpointError("the layer state " + path + " is refused: " + why +
+    const bool shared = m_context.ranks() > 1;
+    std::string file = path;
+    auto refused = [&file](const std::string& why) {
+        return CheckpointError("the layer state " + file + " is refused: " + why +
                                "; remove it to run that search again from its start");
     };
-    // Each rank opens its share; all learn what the others found before any
-    // reads on, so that all resume from one layer or none does.
+    // Each rank opens its share's generations; all learn what the others
+    // found before any reads on, so that all resume from one layer or none does.
     std::string why;
-    long long layer = -1;
-    long long blocks = -1;
-    std::optional<CheckpointReader> in = [&]() -> std::optional<CheckpointReader> {
-        try {
-            const std::string other =
-                OtherShares(m_context.results.FileOf(name, ".layer"), m_context.ranks());
-            if (other.empty()) return CheckpointReader::Open(path);
+    std::vector<Generation> held;
+    try {
+        const std::string other =
+            OtherShares(m_context.results.FileOf(name, ".layer"), m_context.ranks());
+        if (!other.empty()) {
             why = "beside it lies " + other + ", written by a different count of processes; "
                   "run with that count, or remove the layer states of " + name;
-        } catch (const CheckpointError& e) {
-            why = e.what();
         }
-        return std::nullopt;
-    }();
-    if (in) why = CheckLayerHeader(*in, spec, name, watch, layer, blocks);
-    if (!AgreeOnShares(in.has_value(), why, layer, refused)) return false;
+        for (const char* generation : kGenerations) {
+            if (!why.empty() || (!shared && *generation != '\0')) break;
+            file = path + generation;
+            std::optional<CheckpointReader> in = CheckpointReader::Open(file);
+            if (!in) continue;
+            long long layer = -1, blocks = -1;
+            why = CheckLayerHeader(*in, spec, name, watch, layer, blocks);
+            if (why.empty()) held.push_back({file, std::move(*in), layer, blocks});
+        }
+    } catch (const CheckpointError& e) {
+        why = e.what();
+    }
+    int chosen = 0;
+    if (shared) {
+        if (!why.empty()) why = "the layer state " + file + " is refused: " + why;
+        chosen = AgreeOnGeneration(held, why, path);
+        if (chosen < 0) return false;
+    } else {
+        if (!why.empty()) throw refused(why);
+        if (held.empty()) return false;
+    }
+    Generation& g = held[static_cast<std::size_t>(chosen)];
+    file = g.path;
+    std::optional<CheckpointReader> in(std::move(g.in));
+    const long long layer = g.layer;
+    const long long blocks = g.blocks;
     const LayeredSearch::LayerPoint at{static_cast<std::int32_t>(layer),
                                        static_cast<std::uint64_t>(blocks)};
     std::uint64_t left = in->bodyBytes();
@@ -385,23 +450,25 @@ void WholeSpace::SaveWalk(const SearchSpec& spec, std::uint64_t targetPrint,
         .Add("spec", CheckpointHex(SpecFingerprint(spec)))
         .Add("targets", CheckpointHex(targetPrint))
         .Add("paths", static_cast<std::uint64_t>(paths.size()));
-    m_context.results.AllOrNone([&] {
-        if (m_context.rank() != 0) return;
-        CheckpointWriter file(m_context.results.FileOf(spec.name, ".walk"), h);
-        for (const Path& path : paths) {
-            const std::uint64_t length = path.size();
-            file.Write(&length, sizeof length);
-            file.Write(path.data(), path.size() * sizeof(Position));
-        }
-        file.Commit();
-    });
+    std::vector<Path> there;
+    m_context.results.SaveOnEvery(
+        [&] { return LoadWalk(spec, targetPrint, there); },
+        [&](const std::string& part) {
+            CheckpointWriter file(m_context.results.FileOf(spec.name, ".walk"), h, part);
+            for (const Path& path : paths) {
+                const std::uint64_t length = path.size();
+                file.Write(&length, sizeof length);
+                file.Write(path.data(), path.size() * sizeof(Position));
+            }
+            file.Commit();
+        });
     m_context.results.NoteSaved();
 }
 
 bool WholeSpace::LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrint,
                                 std::vector<Path>& paths) {
     if (m_context.ranks() == 1) return LoadWalk(spec, targetPrint, paths);
-    // The first process reads the ways back and passes them on: a count of
+    // Whichever process's DIR holds the ways back passes them on: a count of
     // paths, then each path's length and positions.
     Exchange::Buffer bytes;
     std::vector<Path> mine;
@@ -409,7 +476,7 @@ bool WholeSpace::LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrin
         const auto* b = static_cast<const std::byte*>(data);
         bytes.insert(bytes.end(), b, b + size);
     };
-    if (m_context.rank() == 0 && LoadWalk(spec, targetPrint, mine)) {
+    if (LoadWalk(spec, targetPrint, mine)) {
         const std::uint64_t count = mine.size();
         put(&count, sizeof count);
         for (const Path& path : mine) {
@@ -418,7 +485,7 @@ bool WholeSpace::LoadSharedWalk(const SearchSpec& spec, std::uint64_t targetPrin
             put(path.data(), path.size() * sizeof(Position));
         }
     }
-    bytes = BroadcastFromFirst(*m_context.results.exchange(), std::move(bytes));
+    bytes = BroadcastFromFirstHolder(*m_context.results.exchange(), std::move(bytes));
     if (bytes.empty()) return false;
     std::size_t at = 0;
     auto take = [&bytes, &at](void* data, std::size_t size) {

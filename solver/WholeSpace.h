@@ -47,15 +47,27 @@ private:
     // from its layer state when the checkpoint directory holds one.
     void Run(const SearchSpec& spec, const std::string& name,
              const std::vector<Position>& watch);
-    // Whether every process resumes from its share of a layer state (one
-    // process: whether it opened one); throws refused(why) where any refuses.
-    bool AgreeOnShares(bool opened, const std::string& why, long long layer,
-                       const std::function<CheckpointError(const std::string&)>& refused);
     // Why the layer state `in` of search `name` is not this run's (setting
     // the layer and blocks it names), or nothing when it is.
     std::string CheckLayerHeader(const CheckpointReader& in, const SearchSpec& spec,
                                  const std::string& name, const std::vector<Position>& watch,
                                  long long& layer, long long& blocks) const;
+    // A layer state over several ranks is switched in two phases: every
+    // rank writes its new share whole beside the switched one (".next"),
+    // then, all having done so, each renames the switched one aside
+    // (".prev") and the new one in, and drops the old once all have. A stop
+    // at any moment leaves one layer that every rank holds whole.
+    struct Generation {
+        std::string path;
+        CheckpointReader in;
+        long long layer;
+        long long blocks;
+    };
+    // The generation every rank resumes from: the newest layer all of them
+    // hold (-1: none holds any); throws CheckpointError, naming each
+    // rank's file and host, where any refuses its share or lacks one.
+    int AgreeOnGeneration(const std::vector<Generation>& held, const std::string& why,
+                          const std::string& path);
     bool Resume(const SearchSpec& spec, const std::string& name,
                 const std::vector<LayeredSearch::Seed>& seeds,
                 const std::vector<Position>& watch);

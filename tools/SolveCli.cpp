@@ -34,6 +34,7 @@
 #include "solver/MpiSession.h"
 #include "tools/ArgumentReader.h"
 #include "tools/SolveHelp.h"
+#include "tools/SolveJob.h"
 #include "tools/SolveOptions.h"
 #include "tools/SolveRecord.h"
 
@@ -101,7 +102,7 @@ private:
     Room AgreedRoom() const;
     Plan PlanFor(int n, const Room& room) const;
     int ranks() const { return m_mpi != nullptr ? m_mpi->exchange().size() : 1; }
-    bool firstProcess() const { return m_mpi == nullptr || m_mpi->exchange().rank() == 0; }
+    bool firstProcess() const { return m_mpi == nullptr || m_mpi->first(); }
 
     const tools::SolveOptions& m_options;
     solver::MpiSession* m_mpi;  // null: one process alone
@@ -113,7 +114,9 @@ solver::ExactSolution SolveCommand::Search(const Plan& plan) const {
     options.threads = m_options.threads;
     if (m_mpi != nullptr) options.exchange = &m_mpi->exchange();
     options.checkpointDir = m_options.checkpoint;
-    if (m_options.checkpointEvery > 0) options.layerEverySeconds = m_options.checkpointEvery * 60.0;
+    options.layerEverySeconds = (m_options.checkpointEvery > 0 ? m_options.checkpointEvery
+                                                               : tools::kDefaultCheckpointMinutes) *
+                                60.0;
     options.stop = [] { return g_stop.load(); };
     std::optional<solver::ProgressLine> line;
     if (!m_options.quiet) {
@@ -157,7 +160,9 @@ Plan SolveCommand::PlanFor(int n, const Room& room) const {
 
 void SolveCommand::SayPlan(const Plan& plan, const Room& room) const {
     if (m_options.quiet) return;
-    for (const std::string& line : solver::PlanLines(plan, room, m_options.threads))
+    const int every = m_options.checkpointEvery > 0 ? m_options.checkpointEvery
+                                                    : tools::kDefaultCheckpointMinutes;
+    for (const std::string& line : solver::PlanLines(plan, room, m_options.threads, every))
         std::fprintf(stderr, "pz-solve: %s\n", line.c_str());
 }
 
@@ -303,7 +308,18 @@ int SolveCommand::Run() const {
                          "one's last layer are kept in %s: the same command resumes from there\n",
                          m_options.checkpoint.c_str());
         }
+        if (m_mpi != nullptr)
+            std::fprintf(stderr, "pz-solve: every process stopped with status %d\n",
+                         tools::kStopped);
         return tools::kStopped;
+    } catch (const solver::PeerLost& e) {
+        const std::string kept =
+            m_options.checkpoint.empty()
+                ? "nothing was kept (no --checkpoint)"
+                : "what " + m_options.checkpoint +
+                      " holds (the completed searches' results, and the last layer state "
+                      "written, if any) lets the same command resume once every host is back";
+        tools::EndLostJob(std::string(e.what()) + "; " + kept, m_mpi->first());
     } catch (const solver::CheckpointError& e) {
         std::fprintf(stderr, "pz-solve: %s\n", e.what());
         return tools::kFileNotWritten;
@@ -329,29 +345,13 @@ int SolveCommand::Run() const {
     return tools::kNoMemory;
 }
 
-// Joins the launcher's job, if any; exits the program when it cannot.
-std::unique_ptr<solver::MpiSession> JoinJob(int& argc, char**& argv) {
-    try {
-        std::unique_ptr<solver::MpiSession> mpi = solver::JoinMpiIfLaunched(argc, argv);
-        if (mpi != nullptr && mpi->exchange().rank() != 0) {
-            // Only the first process speaks; the others run the same commands.
-            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-                mpi->Abort(tools::kOutputNotWritten);
-        }
-        return mpi;
-    } catch (const solver::MpiJobError& e) {
-        std::fprintf(stderr, "pz-solve: %s\n", e.what());
-        std::exit(tools::kUsageError);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Past a file-size limit a checkpoint or the output fails with EFBIG and
     // is told, where the signal would end the program in mid-write.
     pz::io::IgnoreFileSizeSignal();
-    const std::unique_ptr<solver::MpiSession> mpi = JoinJob(argc, argv);
+    const std::unique_ptr<solver::MpiSession> mpi = tools::JoinJob(argc, argv);
     tools::ArgumentReader args("pz-solve", argc, argv);
     if (args.HelpAsked()) {
         std::fputs(tools::SolveHelp().c_str(), stdout);
@@ -360,11 +360,8 @@ int main(int argc, char** argv) {
     tools::SolveOptions o;
     if (const std::optional<int> status = tools::ReadSolveOptions(args, o))
         return *status;
-    if (!o.checkpoint.empty() && ::mkdir(o.checkpoint.c_str(), 0755) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "pz-solve: cannot make the checkpoint directory %s: %s\n",
-                     o.checkpoint.c_str(), std::strerror(errno));
-        return tools::kFileNotWritten;
-    }
+    if (mpi != nullptr) mpi->LimitWaits(o.peerTimeout, [] { return g_stop.load(); });
+    if (!tools::MakeCheckpointDirectory(mpi.get(), o.checkpoint)) return tools::kFileNotWritten;
     const int status = SolveCommand(o, mpi.get()).Run();
     // A solution cut short on a full disk must not pass for the whole one;
     // told apart from a FILE that could not be written, which says so first.

@@ -63,8 +63,17 @@ constexpr const char* kUsageAndOptions =
     "                   layer and writes that layer's state, and the same\n"
     "                   command resumes from it\n"
     "  --checkpoint-every M  with --checkpoint, also write the running slice's\n"
-    "                   state M minutes after the last checkpoint (default 30),\n"
+    "                   state M minutes after the last checkpoint (default 10),\n"
     "                   so that a lost machine loses at most about that much\n"
+    "  --peer-timeout S under mpirun: how long a process waits for the others\n"
+    "                   after a layer (default 300 seconds); past it the job\n"
+    "                   ends (status 13) naming the process and host that did\n"
+    "                   not answer, its completed results and last layer state\n"
+    "                   kept; a stop by a signal waits at most 10 s more.\n"
+    "                   The first process then waits, at most 10 minutes, for\n"
+    "                   mpirun to end the job, which it does once its TCP\n"
+    "                   keepalive finds the host lost (mpirun's --mca\n"
+    "                   oob_tcp_keepalive_time 60 makes that about 90 s)\n"
     "  --slice-depth D  cut the space into slices D times over (0: the whole\n"
     "                   space; 2: slices within slices); by default the least\n"
     "                   depth whose memory fits (at least 1 with --checkpoint)\n"
@@ -103,6 +112,13 @@ constexpr const char* kUsageAndOptions =
     "has. It combines with --threads (each process's), the slices and\n"
     "--checkpoint: each process writes its own share of a layer state in DIR,\n"
     "all of one layer, and the same mpirun command resumes.\n"
+    "To stop a job cleanly, send SIGTERM to one of its processes (kill PID\n"
+    "on any host): every process ends after the current layer and writes\n"
+    "its share, whatever its size. SIGINT to mpirun does the same, but Open\n"
+    "MPI kills the processes a second later, which cuts a large share: give\n"
+    "mpirun '--mca odls_base_sigkill_timeout 600' to let them finish. The\n"
+    "stop's status, 9, is said in pz-solve's words on standard error even\n"
+    "where mpirun's own status hides it.\n"
     "A launcher is known by the PMIx or PMI settings it gives each process,\n"
     "as mpirun and mpiexec do; the MPI library pz-solve was built with then\n"
     "says how many processes share the search. Under another MPI's launcher,\n"
@@ -113,7 +129,7 @@ constexpr const char* kUsageAndOptions =
     "process and refuses a start as one of several.\n"
     "\n";
 
-constexpr std::array<ExitStatus, 12> kExitStatuses = {{
+constexpr std::array<ExitStatus, 13> kExitStatuses = {{
     {kSolved,
      "solved (with --record: the game record was written; with --table:\n"
      "every row solved, replayed and, where the game's table has a\n"
@@ -154,6 +170,10 @@ constexpr std::array<ExitStatus, 12> kExitStatuses = {{
     {kNoRoom,
      "with --record: no room on FILE's disk (or quota, or below the file-size\n"
      "limit) for the record; FILE is left as it was"},
+    {kPeerLost,
+     "under mpirun: another process did not answer within --peer-timeout\n"
+     "(a host, its link or the process lost); the message names it and\n"
+     "its host; the same command resumes once every host is back"},
 }};
 
 }  // namespace

@@ -22,6 +22,10 @@ inline constexpr int kStopped = 9;
 inline constexpr int kDiffers = 10;
 inline constexpr int kLockTimedOut = 11;
 inline constexpr int kNoRoom = 12;
+inline constexpr int kPeerLost = 13;
+// --checkpoint-every's default, minutes: what a machine lost without a
+// signal may cost.
+inline constexpr int kDefaultCheckpointMinutes = 10;
 
 struct ExitStatus {
     int status;

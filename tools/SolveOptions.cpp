@@ -72,6 +72,9 @@ std::optional<int> ReadSolveOptions(ArgumentReader& args, SolveOptions& out) {
             if (!count(1, 100000, o.checkpointEvery))
                 return args.UsageError(
                     "--checkpoint-every needs a whole number of minutes, 1 or more");
+        } else if (args.AtOption("--peer-timeout")) {
+            if (!count(1, 1000000, o.peerTimeout))
+                return args.UsageError("--peer-timeout needs a whole number of seconds, 1 or more");
         } else if (args.AtOption("--slice-depth")) {
             if (!count(0, 31, o.sliceDepth))
                 return args.UsageError("--slice-depth needs a whole number from 0 to 31");

@@ -23,6 +23,7 @@ struct SolveOptions {
     bool waitGiven = false;
     std::string checkpoint;
     int checkpointEvery = 0;  // minutes; 0: not given
+    int peerTimeout = 300;    // seconds a process waits for the others under mpirun
     int sliceDepth = -1;      // -1: the least depth the memory room allows
 };
 

@@ -15,6 +15,7 @@
 
 #include "ExpectReplays.h"
 #include "Files.h"
+#include "OnRanks.h"
 #include "engine/PuzzleState.h"
 #include "solver/Checkpoint.h"
 #include "solver/Exchange.h"
@@ -26,30 +27,6 @@
 namespace pz::solver {
 namespace {
 
-// Runs body(exchange) on each of `ranks` threads and rethrows here the
-// exception of the lowest rank that threw: a failed check on one rank is its
-// own failure, and the others then end with "a rank left the group".
-void OnRanks(int ranks, const std::function<void(Exchange&)>& body) {
-    InProcessGroup group(ranks);
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(ranks));
-    {
-        std::vector<std::jthread> threads;
-        for (int r = 0; r < ranks; ++r) {
-            threads.emplace_back([&, r] {
-                try {
-                    body(group.member(r));
-                } catch (...) {
-                    failures[static_cast<std::size_t>(r)] = std::current_exception();
-                }
-                // A rank whose check failed returns early; the others must not wait for it.
-                group.Leave();
-            });
-        }
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
-}
 
 // Distances of every position of k disks from the seeds (sorted by
 // distance, each starting at its own), by a plain layer-by-layer search with

@@ -10,6 +10,7 @@
 
 #include "Files.h"
 #include "solver/Exchange.h"
+#include "solver/ExactSolve.h"
 #include "solver/SearchPlan.h"
 
 namespace pz::solver {
@@ -270,6 +271,28 @@ TEST(SearchPlan, PlanLinesAddTheHoursOfALongSearchBySlices) {
         << lines[1];
     EXPECT_NE(lines[1].find(" hours at the speed measured on 2 cores"), std::string::npos)
         << lines[1];
+}
+
+// With checkpoints, a long search's plan says what its periodic layer state
+// costs: one share's bytes over several processes.
+TEST(SearchPlan, PlanLinesSayWhatAPeriodicLayerStateCosts) {
+    const Room room = RoomOf(64 * kGiB, 64 * kGiB);
+    const Plan alone = ChoosePlan(CostsFor({20, 0, "/nonexistent", 1}), room);
+    const std::vector<std::string> lines = PlanLines(alone, room, 2, 10);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].rfind("a layer state of at most " + Bytes(ExactLayerStateBytes(20, 1)) +
+                                 " every 10 minutes and on a stop",
+                             0),
+              0u)
+        << lines[2];
+    EXPECT_EQ(PlanLines(alone, room, 2, 0).size(), 2u);
+    const Plan shared = ChoosePlan(CostsFor({20, 4, "/nonexistent", 1}), room);
+    const std::vector<std::string> four = PlanLines(shared, room, 2, 10);
+    ASSERT_EQ(four.size(), 3u);
+    EXPECT_NE(four[2].find(Bytes(ExactLayerStateBytes(20, 1, 4)) + " a process every 10"),
+              std::string::npos)
+        << four[2];
+    EXPECT_LT(ExactLayerStateBytes(20, 1, 4), ExactLayerStateBytes(20, 1) / 3);
 }
 
 TEST(SearchPlan, BinaryUnits) {
