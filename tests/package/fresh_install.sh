@@ -14,7 +14,15 @@
 #   bash tests/package/fresh_install.sh BUILD_DIR [MIRROR [OLD_PZ_DEB]]
 set -uo pipefail
 build=$(cd "${1:?usage: fresh_install.sh BUILD_DIR [MIRROR [OLD_PZ_DEB]]}" && pwd) || exit 1
-mirror=${2:-http://deb.debian.org/debian}
+# The mirror this machine's own apt takes Debian from, unless one is given.
+system_mirror() {
+  { sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\).*/\1/p' /etc/apt/sources.list.d/*.sources
+    sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]*\).*/\2/p' \
+      /etc/apt/sources.list /etc/apt/sources.list.d/*.list
+  } 2>/dev/null | grep -v -- '-security' | head -n 1
+}
+mirror=${2:-$(system_mirror)}
+[ -n "$mirror" ] || { echo "no Debian mirror in this machine's apt sources: give one"; exit 1; }
 old_game=${3:-}
 [ -z "$old_game" ] || [ -f "$old_game" ] || { echo "no package at $old_game"; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "fresh_install.sh must run as root (chroot)"; exit 1; }
